@@ -1,0 +1,315 @@
+#include "app/form/Unit1.h"
+
+#include "app/desktop/uiservices.h"
+#include "app/form/viewcontents.h"
+#include "app/models/itemcellpainting.h"
+#include "app/widgets/fittinglabel.h"
+#include "app/widgets/itemlistwidget.h"
+#include "app/widgets/itemtablewidget.h"
+#include "list/itemtable.h"
+#include "list/liststate.h"
+#include "list/parser.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+// The item list commands, the item table and the quick slots.
+
+namespace {
+
+/// The table's current row; the table always has one, row 0 before any other was chosen.
+int currentTableRow(const TForm1 &form)
+{
+    return std::max(0, form.StringGrid2->currentRow());
+}
+
+/// The busy cursor over the program while it lives. A paste of many megabytes takes a
+/// noticeable time; set before the clipboard is asked for its text, the cursor also goes out
+/// to the desktop with that request.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+/// "Сортировка": the table sorted by level, highest first, and the list refilled in the
+/// table's new order.
+void sortByLevel(ItemTable &table, ListState &list)
+{
+    setEntries(list, SortTableByLevel(table, list.size()));
+}
+
+/// "Добавить" and "Заменить": the clipboard text into the paste buffer, through the parser
+/// into the list, then the table, sorted by level with "АвтоСорт". The list is shown as soon
+/// as each step that changes it is done, so a later step that fails takes nothing back.
+void pasteClipboard(TForm1 &form, bool replace)
+{
+    const BusyCursor busy;
+    form.Memo1 = splitLines(form.uiServices().clipboardText());
+    ListState list = form.ListBox1->state();
+    if (replace) {
+        clearForReplacement(list, form.ListedNames);
+        form.ListBox1->setState(list);
+    }
+    form.ParsePastedLines(list);
+    form.ListBox1->setState(list);
+    ItemTable table = itemTableFor(list.entries, form.StringGrid1Index);
+    if (!form.CheckBox2->isChecked()) {
+        showItemTable(form.StringGrid2, table, 0);
+        return;
+    }
+    sortByLevel(table, list);
+    showItemTable(form.StringGrid2, table, 0);
+    form.ListBox1->setState(list);
+}
+
+/// The copy buffer takes the selected entries; their clipboard text, when any, goes out.
+void copySelected(TForm1 &form, const ListState &state)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < state.size(); ++i) {
+        if (state.selected[i])
+            lines.append(state.entries[i]);
+    }
+    setBufferLines(form.Memo2, lines);
+    if (const std::optional<QString> text = copySelectedText(state))
+        form.uiServices().setClipboardText(*text);
+}
+
+QPushButton *quickSaveButton(const TForm1 &form, int slot)
+{
+    return slot == 1 ? form.sBitBtn1 : slot == 2 ? form.sBitBtn2 : form.sBitBtn3;
+}
+
+QPushButton *quickLoadButton(const TForm1 &form, int slot)
+{
+    return slot == 1 ? form.sBitBtn4 : slot == 2 ? form.sBitBtn5 : form.sBitBtn6;
+}
+
+void quickSave(TForm1 &form, int slot)
+{
+    const QStringList &entries = form.ListBox1->entries();
+    // Throws before the message.
+    writeStateFile(quickSlotFileName(slot), entries, form.listEncoding);
+    form.uiServices().showMessage(quickSlotSavedMessage(slot));
+    const QString hint = quickSlotHint(slot, entries.size());
+    quickSaveButton(form, slot)->setToolTip(hint);
+    quickLoadButton(form, slot)->setToolTip(hint);
+}
+
+/// Replaces the list and ListedNames by a list file's lines, then rebuilds the table.
+void loadList(TForm1 &form, const QString &path)
+{
+    ListState list = form.ListBox1->state();
+    form.listEncoding = loadListFile(list, form.ListedNames, path);
+    form.ListBox1->setState(list);
+    form.RebuildItemTable(list.entries);
+}
+
+void quickLoad(TForm1 &form, int slot)
+{
+    const QString path = quickSlotFileName(slot);
+    if (fileExists(path))
+        loadList(form, path);
+}
+
+} // namespace
+
+void TForm1::ParsePastedLines(ListState &list)
+{
+    PasteOutcome outcome = pasteLinesIntoList(list, ListedNames, Memo1);
+    Memo1 = std::move(outcome.bufferLines);
+    Label1->setText(outcome.countText);
+}
+
+void TForm1::RebuildItemTable(const QStringList &entries)
+{
+    // The table is cleared to one row first, which puts its current row on 0.
+    showItemTable(StringGrid2, itemTableFor(entries, StringGrid1Index), 0);
+}
+
+void TForm1::RebuildItemTable()
+{
+    RebuildItemTable(ListBox1->entries());
+}
+
+void TForm1::Button1Click()
+{
+    pasteClipboard(*this, false);
+}
+
+void TForm1::Button2Click()
+{
+    pasteClipboard(*this, true);
+}
+
+void TForm1::Button3Click()
+{
+    Memo1.clear();
+    ListState list = ListBox1->state();
+    clearEntries(list);
+    ListBox1->setState(list);
+    RebuildItemTable(list.entries);
+    Label1->setText(countText(0));
+}
+
+void TForm1::R1Click()
+{
+    clickButton9();
+    copySelected(*this, ListBox1->state());
+}
+
+void TForm1::c1Click()
+{
+    clickButton9();
+    const ListState list = ListBox1->state();
+    setBufferLines(Memo4, list.entries);
+    if (const std::optional<QString> text = copyAllText(list))
+        uiServices().setClipboardText(*text);
+}
+
+void TForm1::N3Click()
+{
+    clickButton9();
+    ListState list = ListBox1->state();
+    copySelected(*this, list);
+    removeSelectedEntries(list);
+    ListBox1->setState(list);
+    RebuildItemTable(list.entries);
+}
+
+void TForm1::e1Click()
+{
+    ListState list = ListBox1->state();
+    const DeleteOutcome outcome = deleteEntries(list);
+    if (!outcome.done)
+        return;
+    if (outcome.removedTableRow >= 0) {
+        ItemTable table = readItemTable(StringGrid2);
+        GridDeleteRow(outcome.removedTableRow, table);
+        showItemTable(StringGrid2, table, currentTableRow(*this));
+    }
+    ListBox1->setState(list);
+    if (outcome.rebuildTable)
+        RebuildItemTable(list.entries);
+    const bool tableClicked = outcome.tableRow >= 0
+        && setItemTableRowFromCode(int(outcome.tableRow));
+    Label1->setText(outcome.countText);
+    // A table row that moved has shown the focused entry's lore through its click already.
+    if (!tableClicked)
+        clickListBox1();
+}
+
+void TForm1::d1Click()
+{
+    ListState list = ListBox1->state();
+    selectAllEntries(list);
+    ListBox1->setState(list);
+}
+
+void TForm1::C2Click()
+{
+    ListState list = ListBox1->state();
+    switchSortedOn(list);
+    ListBox1->setState(list);
+    RebuildItemTable(list.entries);
+}
+
+void TForm1::C3Click()
+{
+    const QString chosen = runSaveDialog1();
+    if (chosen.isEmpty())
+        return;
+    // The dialog asked about the name as typed; when ".txt" is added, an existing file of
+    // that other name would be replaced without a question, so ask it here.
+    const QString target = listFileName(chosen);
+    if (target != chosen && fileExists(target)
+        && !uiServices().askYesNo(
+            QStringLiteral("Файл %1 уже существует. Заменить его?").arg(target)))
+        return;
+    saveListFile(ListBox1->state(), target, listEncoding);
+}
+
+void TForm1::P1Click()
+{
+    const QString chosen = runOpenDialog2();
+    if (!chosen.isEmpty())
+        loadList(*this, chosen);
+}
+
+void TForm1::sBitBtn1Click()
+{
+    quickSave(*this, 1);
+}
+
+void TForm1::sBitBtn2Click()
+{
+    quickSave(*this, 2);
+}
+
+void TForm1::sBitBtn3Click()
+{
+    quickSave(*this, 3);
+}
+
+void TForm1::sBitBtn4Click()
+{
+    quickLoad(*this, 1);
+}
+
+void TForm1::sBitBtn5Click()
+{
+    quickLoad(*this, 2);
+}
+
+void TForm1::sBitBtn6Click()
+{
+    quickLoad(*this, 3);
+}
+
+void TForm1::N4Click()
+{
+    ItemTable table = readItemTable(StringGrid2);
+    ListState list = ListBox1->state();
+    sortByLevel(table, list);
+    showItemTable(StringGrid2, table, currentTableRow(*this));
+    ListBox1->setState(list);
+}
+
+void TForm1::N5Click()
+{
+    clickButton9();
+    const QString entry = readItemTableRow(StringGrid2, currentTableRow(*this))[EntryColumn];
+    setBufferLines(Memo2, {entry});
+    uiServices().setClipboardText(copyEntryText(entry));
+}
+
+void TForm1::StringGrid2Click()
+{
+    ListState list = ListBox1->state();
+    followTableRow(list, readItemTableRow(StringGrid2, currentTableRow(*this))[EntryColumn]);
+    ListBox1->setState(list);
+    clickListBox1();
+}
+
+void TForm1::StringGrid2DrawCell(QPainter *painter, int ACol, int ARow, const QRect &Rect,
+                                 const std::function<void()> &drawOrdinary)
+{
+    const ItemCellPaint paint = itemCellPaint(ACol, readItemTableRow(StringGrid2, ARow));
+    // An overpainted cell is filled whole (its text, selection and focus included), so its
+    // ordinary drawing, which lays out the cell's whole text, would never be seen.
+    if (!paint.overpaint)
+        drawOrdinary();
+    const QPalette &palette = StringGrid2->palette();
+    paintItemTableCell(painter, Rect, paint, StringGrid2->font(), palette.color(QPalette::Base),
+                       palette.color(QPalette::Text));
+}

@@ -1,28 +1,15 @@
 #include "list/outcomewords.h"
 
 #include "list/parser.h"
+#include "text/plural.h"
 
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
-QStringView russianPlural(qsizetype count, QStringView one, QStringView few, QStringView many)
-{
-    const qsizetype lastTwo = (count < 0 ? -count : count) % 100;
-    const qsizetype last = lastTwo % 10;
-    if (lastTwo >= 11 && lastTwo <= 14)
-        return many;
-    if (last == 1)
-        return one;
-    if (last >= 2 && last <= 4)
-        return few;
-    return many;
-}
-
 QString lineCountText(qsizetype count)
 {
-    return QString::number(count) + u' '
-        + russianPlural(count, u"строка", u"строки", u"строк").toString();
+    return countedText(count, u"строка", u"строки", u"строк");
 }
 
 QString listCountSpoken(qsizetype count)

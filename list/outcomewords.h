@@ -4,12 +4,10 @@
 // in the program's own words. Counts of items read as the count label reads them
 // ("N предметов", whatever N is); counts of lines take the Russian form that fits the number.
 
+#include "text/plural.h"
+
 #include <QString>
 #include <QStringView>
-
-/// `one` for 1, 21, 31, ... (not 11); `few` for 2-4, 22-24, ... (not 12-14); `many` for the
-/// rest, 0 and 5-20 among them.
-QStringView russianPlural(qsizetype count, QStringView one, QStringView few, QStringView many);
 
 /// "1 строка", "3 строки", "12 строк".
 QString lineCountText(qsizetype count);

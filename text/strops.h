@@ -28,6 +28,10 @@ QString replaceEvery(const QString &s, QStringView what, QStringView with);
 /// Unlike QString::trimmed, which trims Unicode white space and keeps control characters.
 QString trimText(const QString &s);
 QStringView trimText(QStringView s);
+/// `s` without the characters up to U+0020 at its end (trimText's right half).
+QStringView withoutTrailingBlanks(QStringView s);
+/// Whether `s` holds nothing but characters up to U+0020 (an empty text included).
+bool isBlankText(QStringView s);
 /// Lower case as the user's locale has it, Cyrillic included. ASCII and the Russian
 /// alphabet go through a table; other characters through QChar::toLower.
 QString lowerText(QStringView s);

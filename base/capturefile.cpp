@@ -231,14 +231,6 @@ RecordPlace findRecord(QStringView text, QStringView name)
     return RecordPlace();
 }
 
-QStringView withoutTrailingBlanks(QStringView line)
-{
-    qsizetype n = line.size();
-    while (n > 0 && line.at(n - 1).unicode() <= 0x20)
-        --n;
-    return line.first(n);
-}
-
 } // namespace
 
 bool isTreePadText(QStringView text)

@@ -11,15 +11,6 @@ constexpr QStringView kHeaderStart = u"Предмет '";
 constexpr QStringView kTypeCut = u", Тип";
 constexpr QStringView kTypeLabel = u"', Тип предмета:";
 
-/// `line` without the characters up to U+0020 at its end.
-QStringView withoutTrailingBlanks(QStringView line)
-{
-    qsizetype n = line.size();
-    while (n > 0 && line.at(n - 1).unicode() <= 0x20)
-        --n;
-    return line.first(n);
-}
-
 bool isBlankLine(QStringView line)
 {
     return withoutTrailingBlanks(line).isEmpty();

@@ -1,5 +1,7 @@
 #include "base/recorddiff.h"
 
+#include "text/strops.h"
+
 #include <QStringView>
 
 #include <vector>
@@ -7,14 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringView withoutTrailingBlanks(QStringView line)
-{
-    qsizetype n = line.size();
-    while (n > 0 && line.at(n - 1).unicode() <= 0x20)
-        --n;
-    return line.first(n);
-}
 
 /// Russian agreement with a count: the form for 1 (21, 31 ...), for 2 to 4 (22 ...) or for
 /// the rest.

@@ -1,81 +1,30 @@
 #include "base/capturefile.h"
 
-#include "base/itemindex.h"
+#include "base/gamerecord.h"
 #include "base/recordmarkers.h"
+#include "base/recordmerge.h"
 #include "base/staffbase.h"
+#include "base/treepad.h"
 #include "text/error.h"
+#include "text/linematch.h"
+#include "text/plural.h"
 #include "text/strops.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QStringView kTreePadHeader = u"<Treepad version";
-constexpr QStringView kNodeLine = u"<node>";
-constexpr QStringView kNodeEndLine = u"<end node> 5P9i0s8y19Z";
-constexpr QStringView kCrLf = u"\r\n";
-
-/// One line of a text: where it starts, how long it is without its break, and where the next
-/// line starts.
-struct TextLine
-{
-    qsizetype start = 0;
-    qsizetype length = 0;
-    qsizetype next = 0;
-};
-
-QList<TextLine> textLines(QStringView text)
-{
-    QList<TextLine> lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        qsizetype next = i + 1;
-        if (c == u'\r' && next < n && text.at(next) == u'\n')
-            ++next;
-        lines.append({start, i - start, next});
-        start = next;
-        i = next - 1;
-    }
-    if (start < n)
-        lines.append({start, n - start, n});
-    return lines;
-}
-
-QStringView lineAt(QStringView text, const TextLine &line)
-{
-    return text.sliced(line.start, line.length);
-}
-
-bool endsWithBreak(QStringView text)
-{
-    return text.endsWith(u'\n') || text.endsWith(u'\r');
-}
-
-QString joinedWithCrLf(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines) {
-        text += line;
-        text += kCrLf;
-    }
-    return text;
-}
-
-QString rootNodeText()
-{
-    return u"dt=Text\r\n<node>\r\nОпознанные предметы\r\n0\r\n"_s + kNodeEndLine.toString()
-        + kCrLf.toString();
-}
+constexpr QStringView kRootTitle = u"Опознанные предметы";
+constexpr QStringView kItemDepth = u"1";
+constexpr QStringView kWrittenRecordsNote =
+    u"# Tarnbook: записи, которые команда «В базу» последней записала в файл опознанных "
+    u"предметов. По ним она отличает строки игры от строк, написанных игроком.";
+/// How many times a capture reads and merges again when an outliner keeps saving the file.
+constexpr int kWriteTries = 5;
 
 QString encodingName(TextEncoding encoding)
 {
@@ -131,35 +80,44 @@ QString describeCharacter(QStringView s, qsizetype i)
     throw TarnError(cannotCreateFileMessage(path, reason));
 }
 
-/// Refuses a record that the file could not hold as it is.
-void checkRecordFits(const QString &path, const IdentifiedRecord &record, TextEncoding encoding)
+/// "записи 2 из 5 («длинный меч»)", or "записи «длинный меч»" for a paste of one record.
+QString recordCalled(const QList<IdentifiedRecord> &records, qsizetype k)
 {
-    for (qsizetype k = 0; k < record.lines.size(); ++k) {
-        const QString &line = record.lines.at(k);
-        if (line.contains(kEndMarker))
-            refuse(path,
-                   u"строка %1 записи «%2» содержит «<end node>», которым TreePad "
-                   u"заканчивает узел; запись не сохранена"_s.arg(k + 1)
-                       .arg(record.name));
-        const qsizetype bad = firstUnwritable(line, encoding);
-        if (bad >= 0)
-            refuse(path,
-                   u"знака %1 из строки %2 записи «%3» нет в кодировке %4, в которой "
-                   u"записан файл; запись не сохранена, файл не изменён"_s
-                       .arg(describeCharacter(line, bad))
-                       .arg(k + 1)
-                       .arg(record.name, encodingName(encoding)));
-    }
-    if (firstUnwritable(record.name, encoding) >= 0)
-        refuse(path,
-               u"в имени предмета «%1» есть знак, которого нет в кодировке %2"_s.arg(
-                   record.name, encodingName(encoding)));
+    if (records.size() == 1)
+        return u"записи «%1»"_s.arg(records.at(k).name);
+    return u"записи %1 из %2 («%3»)"_s.arg(k + 1).arg(records.size()).arg(records.at(k).name);
 }
 
-/// The capture file as it stands: its text and the encoding it is written in.
+/// Refuses a paste with a record that the file could not hold as it is, before anything is
+/// written.
+void checkRecordsFit(const QString &path, const QList<IdentifiedRecord> &records,
+                     TextEncoding encoding)
+{
+    const QString nothingWritten = u"ничего не записано, файл не изменён"_s;
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const IdentifiedRecord &record = records.at(r);
+        for (qsizetype k = 0; k < record.lines.size(); ++k) {
+            const QString &line = record.lines.at(k);
+            if (line.contains(kEndMarker))
+                refuse(path,
+                       u"строка %1 %2 содержит «<end node>», которым TreePad заканчивает "
+                       u"узел; %3"_s.arg(k + 1)
+                           .arg(recordCalled(records, r), nothingWritten));
+            const qsizetype bad = firstUnwritable(line, encoding);
+            if (bad >= 0)
+                refuse(path,
+                       u"знака %1 из строки %2 %3 нет в кодировке %4, в которой записан "
+                       u"файл; %5"_s.arg(describeCharacter(line, bad))
+                           .arg(k + 1)
+                           .arg(recordCalled(records, r), encodingName(encoding), nothingWritten));
+        }
+    }
+}
+
+/// The capture file as it was read: its stamp, its text and the encoding it is written in.
 struct CaptureFileNow
 {
-    bool exists = false;
+    FileStamp stamp;
     QString text;
     TextEncoding encoding = TextEncoding::Ansi;
 };
@@ -170,12 +128,11 @@ struct CaptureFileNow
 CaptureFileNow readCaptureFileNow(const QString &path)
 {
     CaptureFileNow now;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    now.stamp = readStampedFile(path, maxCaptureFileBytes);
+    if (!now.stamp.exists)
         return now;
-    const QByteArray bytes = readFileBytes(path);
-    DecodedText decoded = decodeText(bytes);
-    if (encodeText(decoded.text, decoded.encoding) != bytes)
+    DecodedText decoded = decodeText(now.stamp.bytes);
+    if (encodeText(decoded.text, decoded.encoding) != now.stamp.bytes)
         refuse(path,
                u"в файле есть байты, которые нельзя записать обратно такими же; "
                u"файл не изменён"_s);
@@ -183,222 +140,573 @@ CaptureFileNow readCaptureFileNow(const QString &path)
         refuse(path,
                u"это не файл TreePad: его первая строка не «<Treepad version …>»; "
                u"файл не изменён"_s);
-    now.exists = true;
     now.text = std::move(decoded.text);
     now.encoding = decoded.encoding;
     return now;
 }
 
-/// Writes the new text in the file's encoding, once it is sure to read back as that text.
-void writeCaptureFile(const QString &path, const QString &text, TextEncoding encoding)
+/// The bytes of the new text in the file's encoding, once they are sure to read back as it.
+QByteArray captureFileBytes(const QString &path, const QString &text, TextEncoding encoding)
 {
-    const QByteArray bytes = encodeText(text, encoding);
+    QByteArray bytes = encodeText(text, encoding);
     if (decodeText(bytes).text != text)
         refuse(path,
                u"файл не прочитался бы обратно таким, каким записан бы был; "
                u"файл не изменён"_s);
-    writeStateFileBytes(path, bytes);
+    return bytes;
 }
 
-/// Where the record of a named item stands in a capture file's text.
-struct RecordPlace
+/// The written records file as it was read, to be put back when the capture file cannot be
+/// written after it.
+struct WrittenRecordsNow
 {
-    qsizetype start = -1; ///< -1: no node holds the item
-    qsizetype end = -1;   ///< the start of the line that stops the record
-    QStringList lines;
+    FileStamp stamp;
+    WrittenRecords records;
 };
 
-RecordPlace findRecord(QStringView text, QStringView name)
+WrittenRecordsNow readWrittenRecords(const QString &capturePath)
 {
-    const QList<TextLine> lines = textLines(text);
-    for (const TreePadNode &node : treePadNodes(text)) {
-        for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
-            const QStringView line = lineAt(text, lines.at(i));
-            if (!containsText(line, kHeaderMarker) || itemIndexNameOf(line) != name)
-                continue;
-            RecordPlace place;
-            place.start = lines.at(i).start;
-            qsizetype stop = i + 1;
-            while (stop < node.endLine
-                   && !containsText(lineAt(text, lines.at(stop)), kHeaderMarker))
-                ++stop;
-            place.end = stop < lines.size() ? lines.at(stop).start : text.size();
-            for (qsizetype k = i; k < stop; ++k)
-                place.lines.append(lineAt(text, lines.at(k)).toString());
-            return place;
+    const QString path = writtenRecordsPath(capturePath);
+    WrittenRecordsNow now;
+    now.stamp = readStampedFile(path, maxCaptureFileBytes);
+    if (now.stamp.exists)
+        now.records = WrittenRecords::fromText(decodeText(now.stamp.bytes).text);
+    return now;
+}
+
+/// Writes the written records when they changed; gives back how to restore them.
+bool writeWrittenRecords(const QString &capturePath, const WrittenRecordsNow &before,
+                         const WrittenRecords &after)
+{
+    if (before.records == after && (before.stamp.exists || after.isEmpty()))
+        return false;
+    writeStateFileBytes(writtenRecordsPath(capturePath),
+                        encodeText(after.text(), TextEncoding::Utf8Bom));
+    return true;
+}
+
+/// Puts the written records back as they were read, after the capture file could not be
+/// written; a failure here leaves records that only make later merges more careful.
+void restoreWrittenRecords(const QString &capturePath, const WrittenRecordsNow &before)
+{
+    const QString path = writtenRecordsPath(capturePath);
+    try {
+        if (before.stamp.exists)
+            writeStateFileBytes(path, before.stamp.bytes);
+        else
+            QFile::remove(path);
+    } catch (const TarnError &) {}
+}
+
+/// The capture file's nodes as a capture changes them: edited and appended nodes are kept
+/// as lines until the new text is made, in one pass, at the end.
+class CaptureDocument
+{
+public:
+    explicit CaptureDocument(QStringView text) : m_original(text), m_treePad(text)
+    {
+        const QList<TreePadNode> &nodes = m_treePad.nodes();
+        for (qsizetype k = 0; k < nodes.size(); ++k) {
+            Node node;
+            node.place = k;
+            node.lines = m_treePad.nodeLines(nodes.at(k));
+            m_nodes.append(std::move(node));
+            indexNames(m_nodes.size() - 1);
         }
     }
-    return RecordPlace();
+
+    /// The node holding an identify header of the item, and the header's line in it; the
+    /// first such node in the file, then among the nodes appended.
+    struct Found
+    {
+        qsizetype node = -1;
+        qsizetype header = -1;
+    };
+    Found find(QStringView name) const
+    {
+        const auto it = m_byName.constFind(caseFoldKey(name));
+        if (it == m_byName.cend())
+            return {};
+        for (qsizetype k : it.value()) {
+            const Node &node = m_nodes.at(k);
+            if (node.removed)
+                continue;
+            const qsizetype header = headerIn(node.lines, name);
+            if (header >= 0)
+                return {k, header};
+        }
+        return {};
+    }
+
+    const QList<QStringView> &lines(qsizetype node) const { return m_nodes.at(node).lines; }
+
+    void setLines(qsizetype node, QStringList lines)
+    {
+        Node &n = m_nodes[node];
+        n.owned = std::move(lines);
+        n.lines = lineViews(n.owned);
+        n.edited = true;
+        indexNames(node);
+    }
+
+    void append(const QString &title, const QStringList &lines)
+    {
+        Node node;
+        node.title = title;
+        node.edited = true;
+        m_nodes.append(std::move(node));
+        setLines(m_nodes.size() - 1, lines);
+    }
+
+    void remove(qsizetype node) { m_nodes[node].removed = true; }
+
+    bool changed() const
+    {
+        return std::any_of(m_nodes.cbegin(), m_nodes.cend(),
+                           [](const Node &n) { return n.edited || n.removed; });
+    }
+
+    /// Whether the text needs a line break at its end before a node is appended.
+    bool needsBreakBeforeAppending() const
+    {
+        return !m_original.isEmpty() && !m_original.endsWith(u'\n') && !m_original.endsWith(u'\r');
+    }
+    /// Whether a node stands last in the text read and is removed.
+    bool lastNodeRemoved() const
+    {
+        const QList<TreePadNode> &places = m_treePad.nodes();
+        return std::any_of(m_nodes.cbegin(), m_nodes.cend(), [&](const Node &node) {
+            return node.removed && node.place >= 0
+                && places.at(node.place).end == m_original.size();
+        });
+    }
+
+    /// The file's text with every change made; every byte not changed stays.
+    QString text() const
+    {
+        const QList<TreePadNode> &places = m_treePad.nodes();
+        QList<TextEdit> edits;
+        QString appended;
+        for (const Node &node : m_nodes) {
+            if (node.place >= 0) {
+                const TreePadNode &place = places.at(node.place);
+                if (node.removed)
+                    edits.append({place.start, place.end - place.start, QString()});
+                else if (node.edited)
+                    edits.append(
+                        {place.textStart, place.textEnd - place.textStart, crlfJoined(node.owned)});
+            } else if (!node.removed) {
+                appended += treePadNodeText(node.title, kItemDepth, node.owned);
+            }
+        }
+        if (!appended.isEmpty()) {
+            QString before;
+            if (m_original.isEmpty())
+                before = newTreePadText(kRootTitle);
+            else if (needsBreakBeforeAppending())
+                before = u"\r\n"_s;
+            if (!m_original.isEmpty() && places.isEmpty())
+                before += treePadRootNodeText(kRootTitle);
+            edits.append({m_original.size(), 0, before + appended});
+        }
+        return withEdits(m_original, edits);
+    }
+
+private:
+    struct Node
+    {
+        qsizetype place = -1; ///< its place in the text read; -1 for a node appended
+        QString title;        ///< of a node appended
+        QList<QStringView> lines;
+        QStringList owned; ///< the lines of a node edited or appended
+        bool edited = false;
+        bool removed = false;
+    };
+
+    static qsizetype headerIn(const QList<QStringView> &lines, QStringView name)
+    {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (sameItemName(identifyHeaderName(lines.at(i)), name))
+                return i;
+        }
+        return -1;
+    }
+
+    void indexNames(qsizetype node)
+    {
+        for (QStringView line : m_nodes.at(node).lines) {
+            const QStringView name = identifyHeaderName(line);
+            if (name.isEmpty())
+                continue;
+            QList<qsizetype> &nodes = m_byName[caseFoldKey(name)];
+            if (!nodes.contains(node)) {
+                nodes.append(node);
+                std::sort(nodes.begin(), nodes.end());
+            }
+        }
+    }
+
+    QStringView m_original;
+    TreePadText m_treePad;
+    QList<Node> m_nodes;
+    QHash<QString, QList<qsizetype>> m_byName;
+};
+
+/// The stretch of a node that belongs to the item whose header is line `header`: up to the
+/// next identify header or the node's end, the player's lines below the record included.
+qsizetype itemStretchEnd(const QList<QStringView> &lines, qsizetype header)
+{
+    for (qsizetype i = header + 1; i < lines.size(); ++i) {
+        if (!identifyHeaderName(lines.at(i)).isEmpty())
+            return i;
+    }
+    return lines.size();
+}
+
+QStringList toStrings(const QList<QStringView> &lines, qsizetype from, qsizetype to)
+{
+    QStringList strings;
+    strings.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i)
+        strings.append(lines.at(i).toString());
+    return strings;
+}
+
+/// The game's lines of the item in a node: what the written records hold for it when they
+/// still agree with the node on its header, else the record as gameRecordEnd cuts it there.
+QStringList gameLinesIn(const QList<QStringView> &lines, qsizetype header,
+                        const std::optional<QStringList> &written)
+{
+    if (written && !written->isEmpty()
+        && withoutTrailingBlanks(written->first()) == withoutTrailingBlanks(lines.at(header)))
+        return *written;
+    const qsizetype end = gameRecordEnd(header, lines.size(),
+                                        [&lines](qsizetype i) { return lines.at(i); });
+    return toStrings(lines, header, end);
+}
+
+/// The node's lines with the item's stretch replaced by `stretch`.
+QStringList withStretch(const QList<QStringView> &lines, qsizetype from, qsizetype to,
+                        const QStringList &stretch)
+{
+    QStringList result = toStrings(lines, 0, from);
+    result += stretch;
+    result += toStrings(lines, to, lines.size());
+    return result;
+}
+
+bool sameLines(const QStringList &a, const QList<QStringView> &b, qsizetype from, qsizetype to)
+{
+    if (a.size() != to - from)
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i) != b.at(from + i))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool isTreePadText(QStringView text)
+QString writtenRecordsPath(const QString &capturePath)
 {
-    return text.startsWith(kTreePadHeader);
+    const QFileInfo info(capturePath);
+    const QString name = info.completeBaseName() + u"-written.txt"_s;
+    const QString folder = info.path();
+    return folder == u"."_s && !capturePath.startsWith(u"./"_s) ? name : folder + u'/' + name;
 }
 
-QList<TreePadNode> treePadNodes(QStringView text)
+std::optional<QStringList> WrittenRecords::find(QStringView name) const
 {
-    QList<TreePadNode> nodes;
-    if (!isTreePadText(text))
-        return nodes;
-    const QList<TextLine> lines = textLines(text);
-    const qsizetype n = lines.size();
-    const auto line = [&](qsizetype i) {
-        return i < n ? lineAt(text, lines.at(i)) : QStringView();
+    const auto it = m_records.constFind(caseFoldKey(name));
+    if (it == m_records.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+void WrittenRecords::set(const QString &name, const QStringList &record)
+{
+    m_records.insert(caseFoldKey(name), record);
+}
+
+void WrittenRecords::remove(QStringView name)
+{
+    m_records.remove(caseFoldKey(name));
+}
+
+QString WrittenRecords::text() const
+{
+    QStringList keys = m_records.keys();
+    std::sort(keys.begin(), keys.end());
+    QString text = kWrittenRecordsNote.toString() + u"\r\n\r\n"_s;
+    for (const QString &key : keys)
+        text += crlfJoined(m_records.value(key)) + u"\r\n"_s;
+    return text;
+}
+
+WrittenRecords WrittenRecords::fromText(QStringView text)
+{
+    WrittenRecords records;
+    const QList<LineRange> ranges = lineRanges(text);
+    const auto lineAt = [&](qsizetype i) {
+        return text.sliced(ranges.at(i).start, ranges.at(i).length);
     };
-    const auto startOf = [&](qsizetype i) { return i < n ? lines.at(i).start : text.size(); };
-    qsizetype i = 1;
-    while (i < n) {
-        if (!line(i).startsWith(u"dt=") || line(i + 1) != kNodeLine) {
+    qsizetype i = 0;
+    while (i < ranges.size()) {
+        const QStringView name = identifyHeaderName(lineAt(i));
+        if (name.isEmpty()) {
             ++i;
             continue;
         }
-        TreePadNode node;
-        node.start = lines.at(i).start;
-        node.title = line(i + 2).toString();
-        node.depth = line(i + 3).toString();
-        node.firstTextLine = std::min(i + 4, n);
-        qsizetype end = node.firstTextLine;
-        while (end < n && !containsText(line(end), kEndMarker))
-            ++end;
-        node.endLine = end;
-        node.textStart = startOf(node.firstTextLine);
-        node.textEnd = startOf(end);
-        node.end = end < n ? lines.at(end).next : text.size();
-        nodes.append(node);
-        i = end + 1;
+        const qsizetype end = gameRecordEnd(i, ranges.size(), lineAt);
+        QStringList record;
+        for (qsizetype k = i; k < end; ++k)
+            record.append(lineAt(k).toString());
+        records.set(name.toString(), record);
+        i = end;
     }
-    return nodes;
+    return records;
 }
 
-QString newCaptureFileText()
-{
-    return u"<Treepad version 3.0>\r\n"_s + rootNodeText();
-}
-
-QString captureNodeText(const IdentifiedRecord &record)
-{
-    return u"dt=Text\r\n<node>\r\n"_s + record.name + u"\r\n1\r\n"_s + joinedWithCrLf(record.lines)
-        + kNodeEndLine.toString() + kCrLf.toString();
-}
-
-QStringList recordLinesNamed(const StaffBase &base, QStringView name)
+QStringList staffRecordNamed(const StaffBase &base, QStringView name)
 {
     QStringList lines;
     if (name.isEmpty())
         return lines;
-    const QList<qsizetype> &headers = base.headerLines();
-    for (qsizetype header : base.headerLinesQuoting(name)) {
-        if (itemIndexNameOf(base.line(header)) != name)
+    for (qsizetype header : base.headerLinesNamingItem(name)) {
+        if (identifyHeaderName(base.line(header)).isEmpty())
             continue;
-        const qsizetype k = std::lower_bound(headers.cbegin(), headers.cend(), header)
-            - headers.cbegin();
-        const qsizetype stop = std::max(base.recordStop(k), header + 1);
-        for (qsizetype i = header; i < stop; ++i)
+        const qsizetype end = gameRecordEnd(header, base.lineCount(),
+                                            [&base](qsizetype i) { return base.line(i); });
+        for (qsizetype i = header; i < end; ++i)
             lines.append(base.line(i).toString());
         break;
     }
     return lines;
 }
 
-bool sameRecord(const QStringList &a, const QStringList &b)
+CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records,
+                        const WrittenRecords &written, const StaffRecordLookup &staffRecord)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (withoutTrailingBlanks(a.at(i)) != withoutTrailingBlanks(b.at(i)))
-            return false;
+    CapturePlan plan;
+    plan.written = written;
+    CaptureDocument document(text);
+    for (const IdentifiedRecord &record : records) {
+        CapturedItem item;
+        item.name = record.name;
+        item.current = record.lines;
+        CaptureStep::Item change;
+        change.name = record.name;
+        change.after = record.lines;
+        change.writtenBefore = plan.written.find(record.name);
+
+        const CaptureDocument::Found found = document.find(record.name);
+        if (found.node >= 0) {
+            const QList<QStringView> &lines = document.lines(found.node);
+            const qsizetype end = itemStretchEnd(lines, found.header);
+            const QStringList game = gameLinesIn(lines, found.header, change.writtenBefore);
+            const QStringList merged = mergeRecord(
+                game, lines.mid(found.header, end - found.header), record.lines);
+            item.previousFrom = CapturedItem::Previous::CaptureFile;
+            item.previous = game;
+            if (sameLines(merged, lines, found.header, end)) {
+                item.outcome = CapturedItem::Outcome::Identical;
+            } else {
+                item.outcome = CapturedItem::Outcome::Updated;
+                change.before = game;
+                document.setLines(found.node, withStretch(lines, found.header, end, merged));
+                plan.step.items.append(change);
+            }
+        } else {
+            item.previous = staffRecord ? staffRecord(record.name) : QStringList();
+            if (!item.previous.isEmpty())
+                item.previousFrom = CapturedItem::Previous::StaffBase;
+            if (!item.previous.isEmpty() && sameRecord(item.previous, record.lines)) {
+                item.outcome = CapturedItem::Outcome::Identical;
+            } else {
+                item.outcome = CapturedItem::Outcome::Added;
+                change.addedNode = true;
+                document.append(record.name, record.lines);
+                plan.step.items.append(change);
+            }
+        }
+        if (item.outcome != CapturedItem::Outcome::Identical)
+            plan.written.set(record.name, record.lines);
+        plan.items.append(item);
     }
-    return true;
+    plan.changesFile = document.changed();
+    plan.text = plan.changesFile ? document.text() : text.toString();
+    if (plan.changesFile && text.isEmpty())
+        plan.step.createdText = plan.text;
+    plan.step.addedLineBreak = document.needsBreakBeforeAppending()
+        && std::any_of(plan.step.items.cbegin(), plan.step.items.cend(),
+                       [](const CaptureStep::Item &item) { return item.addedNode; });
+    return plan;
 }
 
-CaptureResult captureRecord(const QString &path, const IdentifiedRecord &record,
-                            const QStringList &staffRecord)
+UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecords &written)
 {
-    CaptureFileNow now = readCaptureFileNow(path);
-    CaptureResult result;
-    result.name = record.name;
-    result.current = record.lines;
-    result.fileText = now.text;
-
-    const RecordPlace place = findRecord(now.text, record.name);
-    if (place.start >= 0) {
-        result.previousFrom = CaptureResult::Previous::CaptureFile;
-        result.previous = place.lines;
-    } else if (!staffRecord.isEmpty()) {
-        result.previousFrom = CaptureResult::Previous::StaffBase;
-        result.previous = staffRecord;
+    UndoPlan plan;
+    plan.written = written;
+    if (!step.createdText.isNull() && text == step.createdText) {
+        plan.removesFile = true;
+        for (const CaptureStep::Item &item : step.items) {
+            plan.names.append(item.name);
+            plan.written.remove(item.name);
+        }
+        return plan;
     }
-    if (result.previousFrom != CaptureResult::Previous::None
-        && sameRecord(result.previous, record.lines)) {
-        result.outcome = CaptureResult::Outcome::Identical;
-        return result;
+    CaptureDocument document(text);
+    for (qsizetype k = step.items.size() - 1; k >= 0; --k) {
+        const CaptureStep::Item &item = step.items.at(k);
+        plan.names.prepend(item.name);
+        if (item.writtenBefore)
+            plan.written.set(item.name, *item.writtenBefore);
+        else
+            plan.written.remove(item.name);
+        const CaptureDocument::Found found = document.find(item.name);
+        if (found.node < 0)
+            continue; // the player took the item's node out since
+        const QList<QStringView> &lines = document.lines(found.node);
+        const qsizetype end = itemStretchEnd(lines, found.header);
+        const QStringList merged = mergeRecord(
+            item.after, lines.mid(found.header, end - found.header), item.before);
+        const QStringList node = withStretch(lines, found.header, end, merged);
+        if (item.addedNode && std::all_of(node.cbegin(), node.cend(), [](const QString &line) {
+                return isBlankText(line);
+            }))
+            document.remove(found.node);
+        else
+            document.setLines(found.node, node);
     }
-    checkRecordFits(path, record, now.encoding);
-
-    CaptureEdit &edit = result.edit;
-    if (place.start >= 0) {
-        result.outcome = CaptureResult::Outcome::Updated;
-        edit.at = place.start;
-        edit.removed = now.text.sliced(place.start, place.end - place.start);
-        edit.inserted = joinedWithCrLf(record.lines);
-        if (!endsWithBreak(edit.removed))
-            edit.inserted.chop(kCrLf.size());
-    } else {
-        result.outcome = CaptureResult::Outcome::Added;
-        edit.createdFile = !now.exists;
-        edit.at = now.text.size();
-        if (now.text.isEmpty())
-            edit.inserted = newCaptureFileText();
-        else if (!endsWithBreak(now.text))
-            edit.inserted = kCrLf.toString();
-        if (!now.text.isEmpty() && treePadNodes(now.text).isEmpty())
-            edit.inserted += rootNodeText();
-        edit.inserted += captureNodeText(record);
-    }
-    QString text = now.text;
-    text.replace(edit.at, edit.removed.size(), edit.inserted);
-    writeCaptureFile(path, text, now.encoding);
-    result.fileText = std::move(text);
-    return result;
+    plan.text = document.changed() ? document.text() : text.toString();
+    // The line break the capture put before the nodes it appended goes with them.
+    if (step.addedLineBreak && document.lastNodeRemoved() && plan.text.endsWith(u"\r\n"))
+        plan.text.chop(2);
+    return plan;
 }
 
-QString undoCapture(const QString &path, const CaptureEdit &edit)
+CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord> &records,
+                              const StaffRecordLookup &staffRecord)
 {
-    CaptureFileNow now = readCaptureFileNow(path);
-    if (edit.inserted.isEmpty())
-        return now.text;
-    // The occurrence nearest to where the capture put it: the player may have changed the
-    // file before it since.
-    qsizetype best = -1;
-    for (qsizetype at = now.text.indexOf(edit.inserted); at >= 0;
-         at = now.text.indexOf(edit.inserted, at + 1)) {
-        if (best < 0 || std::abs(at - edit.at) < std::abs(best - edit.at))
-            best = at;
+    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
+        const CaptureFileNow now = readCaptureFileNow(path);
+        checkRecordsFit(path, records, now.encoding);
+        const WrittenRecordsNow written = readWrittenRecords(path);
+        CapturePlan plan = planCapture(now.text, records, written.records, staffRecord);
+        CaptureOutcome outcome;
+        outcome.items = std::move(plan.items);
+        if (!plan.changesFile) {
+            writeWrittenRecords(path, written, plan.written);
+            outcome.fileText = now.text;
+            return outcome;
+        }
+        const QByteArray bytes = captureFileBytes(path, plan.text, now.encoding);
+        // The written records go first: when the capture file then cannot be written, they
+        // are put back, and nothing has changed.
+        const bool recordsWritten = writeWrittenRecords(path, written, plan.written);
+        bool replaced = false;
+        try {
+            replaced = writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
+        } catch (...) {
+            if (recordsWritten)
+                restoreWrittenRecords(path, written);
+            throw;
+        }
+        if (!replaced) {
+            if (recordsWritten)
+                restoreWrittenRecords(path, written);
+            continue; // an outliner saved the file meanwhile: read it and merge again
+        }
+        outcome.fileText = std::move(plan.text);
+        outcome.written = true;
+        outcome.step = std::move(plan.step);
+        return outcome;
     }
-    if (best < 0)
-        refuse(path,
-               u"записи, которую добавила команда «В базу», в файле уже нет: его "
-               u"изменили после неё; файл не изменён"_s);
-    QString text = now.text;
-    text.replace(best, edit.inserted.size(), edit.removed);
-    // The capture that made the file put all of it there: taking it back removes the file.
-    if (edit.createdFile && text.isEmpty()) {
-        QFile file(path);
-        if (!file.remove())
-            refuse(path, file.errorString());
-        return QString();
+    refuse(path,
+           u"другая программа всё время записывает этот файл; ничего не записано, файл не "
+           u"изменён"_s);
+}
+
+QString undoCapture(const QString &path, const CaptureStep &step)
+{
+    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
+        const CaptureFileNow now = readCaptureFileNow(path);
+        const WrittenRecordsNow written = readWrittenRecords(path);
+        const UndoPlan plan = planUndo(now.text, step, written.records);
+        if (!plan.removesFile && plan.text == now.text) {
+            writeWrittenRecords(path, written, plan.written);
+            return now.text;
+        }
+        const QByteArray bytes = plan.removesFile ? QByteArray()
+                                                  : captureFileBytes(path, plan.text, now.encoding);
+        const bool recordsWritten = writeWrittenRecords(path, written, plan.written);
+        bool done = false;
+        try {
+            done = plan.removesFile ? removeFileUnlessChanged(path, now.stamp)
+                                    : writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
+        } catch (...) {
+            if (recordsWritten)
+                restoreWrittenRecords(path, written);
+            throw;
+        }
+        if (!done) {
+            if (recordsWritten)
+                restoreWrittenRecords(path, written);
+            continue;
+        }
+        return plan.removesFile ? QString() : plan.text;
     }
-    writeCaptureFile(path, text, now.encoding);
-    return text;
+    refuse(path,
+           u"другая программа всё время записывает этот файл; ничего не отменено, файл не "
+           u"изменён"_s);
 }
 
 QString readCaptureFileText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return QString();
-    return readDecodedFile(path).text;
+    const FileStamp stamp = readStampedFile(path, maxCaptureFileBytes);
+    return stamp.exists ? decodeText(stamp.bytes).text : QString();
+}
+
+QString captureSummary(const CapturedItem &item, const RecordDiff &diff)
+{
+    using Outcome = CapturedItem::Outcome;
+    if (item.outcome == Outcome::Identical)
+        return u"%1: запись та же, файл не изменён"_s.arg(item.name);
+    if (item.previousFrom == CapturedItem::Previous::None)
+        return u"В базу: %1, новый предмет"_s.arg(item.name);
+    const auto linesCount = [](qsizetype n, QStringView one, QStringView few, QStringView many) {
+        return russianPlural(n, one, few, many).toString() + u' '
+            + countedText(n, u"строка", u"строки", u"строк");
+    };
+    QStringList parts;
+    if (diff.changed > 0)
+        parts.append(linesCount(diff.changed, u"изменилась", u"изменились", u"изменилось"));
+    if (diff.added > 0)
+        parts.append(linesCount(diff.added, u"добавлена", u"добавлены", u"добавлено"));
+    if (diff.removed > 0)
+        parts.append(linesCount(diff.removed, u"удалена", u"удалены", u"удалено"));
+    if (parts.isEmpty())
+        parts.append(u"изменились только заметки вокруг записи"_s);
+    return u"%1 обновлён: %2"_s.arg(item.name, parts.join(u", "_s));
+}
+
+QString captureTotals(const QList<CapturedItem> &items)
+{
+    qsizetype added = 0, updated = 0, same = 0;
+    for (const CapturedItem &item : items) {
+        switch (item.outcome) {
+        case CapturedItem::Outcome::Added: ++added; break;
+        case CapturedItem::Outcome::Updated: ++updated; break;
+        case CapturedItem::Outcome::Identical: ++same; break;
+        }
+    }
+    QStringList parts{countedText(items.size(), u"предмет", u"предмета", u"предметов")};
+    if (added > 0)
+        parts.append(countedText(added, u"новый", u"новых", u"новых"));
+    if (updated > 0)
+        parts.append(countedText(updated, u"обновлён", u"обновлено", u"обновлено"));
+    if (same > 0)
+        parts.append(u"%1 без изменений"_s.arg(same));
+    return u"В базу: "_s + parts.join(u", "_s);
 }

@@ -1,68 +1,73 @@
 #pragma once
 
 // The capture file: a base of the player's own beside the staff base, into which «В базу»
-// puts identified items. It is a TreePad file like the staff base (a header line, then nodes
-// of "dt=Text", "<node>", title, depth, text lines and the end line), one root node and one
+// puts identified items. It is a TreePad file like the staff base, one root node and one
 // child node per item titled with the item's name, written in Windows-1251 without a mark
-// with CR LF. The player may open it in an outliner and add, move or edit nodes there: every
-// write starts from the file as it stands and changes only the one record it captures, so
-// every other byte stays as it was.
+// with CR LF. The player may open it in an outliner and add, move or edit nodes there, and
+// write notes into an item's node, above, inside or below its record.
+//
+// So every capture starts from the file as it stands, changes only the game's lines of the
+// items it captures, and keeps every other byte. Which lines are the game's is told by a
+// second file, the program's own, that holds the record last written for each item (the
+// written records): a line of the node that is not one of them is the player's.
 
 #include "base/identifypaste.h"
+#include "base/recorddiff.h"
 #include "text/textfile.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+#include <optional>
+
 class StaffBase;
 
 /// The capture file's name in the working folder.
 inline constexpr QStringView captureFileName = u"staff-new.hjt";
+/// The largest capture file that is read: thousands of times what a player's captures fill.
+inline constexpr qint64 maxCaptureFileBytes = 256 * 1024 * 1024;
 
-/// One node of a TreePad text: where its lines stand in the text.
-struct TreePadNode
+/// The file of written records that goes with a capture file: «staff-new-written.txt» beside
+/// «staff-new.hjt».
+QString writtenRecordsPath(const QString &capturePath);
+
+/// The record the program last wrote into the capture file for each item, by item name
+/// (sameItemName).
+class WrittenRecords
 {
-    qsizetype start = 0;     ///< its "dt=" line
-    qsizetype end = 0;       ///< after its end line's break; the text's end for a node left open
-    qsizetype textStart = 0; ///< its first text line, after the depth line
-    qsizetype textEnd = 0;   ///< its end line, or `end` for a node left open
-    qsizetype firstTextLine = 0; ///< line numbers of the text's first line and of the end line
-    qsizetype endLine = 0;       ///< (the text's line count for a node left open)
-    QString title;
-    QString depth; ///< the depth line as written («0» for the root)
+public:
+    /// The record last written for the item, if any.
+    std::optional<QStringList> find(QStringView name) const;
+    void set(const QString &name, const QStringList &record);
+    void remove(QStringView name);
+    bool isEmpty() const { return m_records.isEmpty(); }
+    bool operator==(const WrittenRecords &) const = default;
+
+    /// The file's text: a line that says what the file is, then the records, each followed by
+    /// a blank line.
+    QString text() const;
+    /// Reads what text() wrote; lines before a record's header and records without an
+    /// identify header are left out.
+    static WrittenRecords fromText(QStringView text);
+
+private:
+    QHash<QString, QStringList> m_records; ///< by caseFoldKey of the item's name
 };
 
-/// A TreePad text cut into nodes; lines outside nodes are no node's. Empty when the text does
-/// not begin with TreePad's header line «<Treepad version …>».
-QList<TreePadNode> treePadNodes(QStringView text);
-/// Whether a text is a TreePad file: its first line begins with «<Treepad version».
-bool isTreePadText(QStringView text);
+/// The record of the item named `name` (sameItemName) in a staff base: from its identify
+/// header as far as gameRecordEnd lets it, the first such record; empty when there is none.
+QStringList staffRecordNamed(const StaffBase &base, QStringView name);
 
-/// The text of a new capture file holding one root node and no item.
-QString newCaptureFileText();
-/// One item node: "dt=Text", "<node>", the item's name as the title, depth 1, the record's
-/// lines and the end line, each followed by CR LF.
-QString captureNodeText(const IdentifiedRecord &record);
-
-/// What a capture changed in the file's text, so that it can be taken back: `inserted` stands
-/// where `removed` stood, at `at`.
-struct CaptureEdit
-{
-    qsizetype at = 0;
-    QString removed;
-    QString inserted;
-    bool createdFile = false; ///< there was no capture file before
-    bool operator==(const CaptureEdit &) const = default;
-};
-
-/// What one capture did.
-struct CaptureResult
+/// What a capture did to one item.
+struct CapturedItem
 {
     enum class Outcome {
         Added,     ///< a node was appended for the item
-        Updated,   ///< the item's record in the file was replaced, in place
+        Updated,   ///< the item's game lines in the file were brought up to date, in place
         Identical, ///< the record the player had is the same: nothing written
     };
     /// Where the record the player had came from.
@@ -71,43 +76,100 @@ struct CaptureResult
     Outcome outcome = Outcome::Added;
     Previous previousFrom = Previous::None;
     QString name;
-    QStringList previous; ///< the record the player had, as its base holds it; empty with None
+    QStringList previous; ///< the game's lines the player had; empty with None
     QStringList current;  ///< the record captured
-    /// The capture file's whole text after the capture (as it stands, for Identical).
-    QString fileText;
-    CaptureEdit edit; ///< what to take back; nothing for Identical
 };
 
-/// The lines of the first record of the staff base (or of any base text) whose header names
-/// `name` exactly as the item index names items: from its header line up to the next header
-/// or end line. Empty when there is none.
-QStringList recordLinesNamed(const StaffBase &base, QStringView name);
+/// What one capture changed, so that it can be taken back: for each item written, the game's
+/// lines before and after, and what the written records held for it before.
+struct CaptureStep
+{
+    struct Item
+    {
+        QString name;
+        QStringList before; ///< the game's lines before; empty for an added node
+        QStringList after;  ///< the record captured
+        bool addedNode = false;
+        std::optional<QStringList> writtenBefore;
+        bool operator==(const Item &) const = default;
+    };
+    QList<Item> items;
+    /// The whole text of a capture file the capture created; null when the file was there.
+    QString createdText;
+    /// The file ended without a line break, and the capture put one before its nodes.
+    bool addedLineBreak = false;
+    bool operator==(const CaptureStep &) const = default;
+};
 
-/// Whether two records are the same apart from blanks at the ends of their lines.
-bool sameRecord(const QStringList &a, const QStringList &b);
+/// The staff base's record of an item (staffRecordNamed), asked for each item captured.
+using StaffRecordLookup = std::function<QStringList(QStringView name)>;
 
-/// Captures one record into the capture file at `path`: reads the file as it stands now,
-/// replaces the record of the first node whose text holds a header naming the item exactly
-/// (in place; the node's other lines, its title and depth stay), or appends a new node, or
-/// creates the file. `staffRecord` is the staff base's record of the item (recordLinesNamed),
-/// the one the player had when the file holds none; when the record captured is the same as
-/// the one the player had, nothing is written. The file keeps the encoding it was read in; a
-/// new one is Windows-1251 without a mark. The write is atomic and checked.
+/// A capture worked out on texts, before anything is written.
+struct CapturePlan
+{
+    QList<CapturedItem> items; ///< one per record, in paste order
+    QString text;              ///< the capture file's text after
+    bool changesFile = false;
+    WrittenRecords written; ///< the written records after
+    CaptureStep step;
+};
+
+/// Works out a capture of `records` (in order; a later record of the same item merges into
+/// what an earlier one wrote) into the capture file's `text` (empty: no file yet), with the
+/// written records as they stand. Throws nothing.
+CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records,
+                        const WrittenRecords &written, const StaffRecordLookup &staffRecord);
+
+/// What taking a capture back would leave.
+struct UndoPlan
+{
+    QString text;             ///< the capture file's text after
+    bool removesFile = false; ///< the file is exactly what the capture created: it goes
+    WrittenRecords written;
+    QStringList names; ///< the items taken back
+};
+
+/// Works out taking `step` back from the capture file as it stands now: the game's lines it
+/// wrote become those before it, a node it added goes (unless the player wrote in it since:
+/// then the player's lines stay in it), and everything the player did since stays.
+UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecords &written);
+
+/// What a capture did, once written.
+struct CaptureOutcome
+{
+    QList<CapturedItem> items;
+    QString fileText; ///< the capture file's text after (as it stands when nothing was written)
+    bool written = false;
+    CaptureStep step; ///< empty when nothing was written
+};
+
+/// Checks every record of a paste against the capture file as it stands, reads the file and
+/// its written records once, merges every record, and writes once, atomically; just before
+/// the new file replaces the old one, the old one is checked to be still the one read (its
+/// size, time and bytes), and read and merged again when an outliner saved it meanwhile.
 ///
-/// Throws TarnError "Cannot create file ..." and changes nothing when the file cannot be
-/// read or written, is not a TreePad file, holds bytes that would not be written back the
-/// same, or when the record holds a character that the file's encoding lacks (named in the
-/// message) or a line with "<end node>", which would end its node early.
-CaptureResult captureRecord(const QString &path, const IdentifiedRecord &record,
-                            const QStringList &staffRecord);
+/// Throws TarnError "Cannot create file ..." and writes nothing when any record cannot be
+/// written whole: a character the file's encoding lacks (the record, its line and the
+/// character named), a line with "<end node>"; or when the file cannot be read or written, is
+/// not a TreePad file, holds bytes that would not be written back the same, is larger than
+/// maxCaptureFileBytes ("Cannot open file ..."), or keeps changing under every try.
+CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord> &records,
+                              const StaffRecordLookup &staffRecord);
 
-/// Takes a capture back: the file as it stands now gets `edit.removed` again where the
-/// capture put `edit.inserted` (the occurrence nearest to where it was put), and a file that
-/// the capture created and that holds nothing else is removed. Returns the file's text after
-/// (empty when removed). Throws TarnError, changing nothing, when the captured text is no
-/// longer in the file (the player changed it since) or the file cannot be read or written.
-QString undoCapture(const QString &path, const CaptureEdit &edit);
+/// Takes a capture back in the file as it stands now (planUndo), in one write checked as
+/// captureRecords checks it, or by removing the file when it is exactly what the capture
+/// created. Returns the file's text after (empty when removed). Throws TarnError, changing
+/// nothing, when the file cannot be read or written.
+QString undoCapture(const QString &path, const CaptureStep &step);
 
 /// The capture file's text as the combined base reads it: empty when there is no file.
-/// Throws TarnError "Cannot open file ..." when a file is there but cannot be read.
+/// Throws TarnError "Cannot open file ..." when a file is there but cannot be read, or is
+/// larger than maxCaptureFileBytes.
 QString readCaptureFileText(const QString &path);
+
+/// What the window says of a captured item: «В базу: длинный меч, новый предмет», «длинный
+/// меч обновлён: изменились 2 строки», «длинный меч: запись та же, файл не изменён».
+QString captureSummary(const CapturedItem &item, const RecordDiff &diff);
+/// What the window says of a capture of several items: «В базу: 2000 предметов, 1990 новых,
+/// 10 обновлено, 0 без изменений».
+QString captureTotals(const QList<CapturedItem> &items);

@@ -1,6 +1,8 @@
 #include "base/combinedbase.h"
 
 #include "base/capturefile.h"
+#include "base/gamerecord.h"
+#include "text/strops.h"
 
 #include <QSet>
 
@@ -24,34 +26,57 @@ void CombinedBase::setCaptureText(QString text)
 void CombinedBase::combine()
 {
     m_replacedHeaders.clear();
+    m_capturedSpelling.clear();
     QList<qsizetype> hiddenRows;
-    QSet<QStringView> named;
+    QList<ItemIndexRow> spelledAsStaff;
+    QSet<QString> named;
     const QList<qsizetype> &staffHeaders = m_staff.headerLines();
     for (qsizetype header : m_captured.headerLines()) {
         const QStringView name = itemIndexNameOf(m_captured.line(header));
-        if (name.isEmpty() || named.contains(name))
+        if (name.isEmpty() || named.contains(caseFoldKey(name)))
             continue;
-        named.insert(name);
-        for (qsizetype line : m_staff.headerLinesQuoting(name)) {
-            if (itemIndexNameOf(m_staff.line(line)) == name)
-                m_replacedHeaders.append(
-                    std::lower_bound(staffHeaders.cbegin(), staffHeaders.cend(), line)
-                    - staffHeaders.cbegin());
-        }
-        const qsizetype row = m_staffIndex.find(name);
-        if (row >= 0)
+        named.insert(caseFoldKey(name));
+        for (qsizetype line : m_staff.headerLinesNamingItem(name)) {
+            m_replacedHeaders.append(
+                std::lower_bound(staffHeaders.cbegin(), staffHeaders.cend(), line)
+                - staffHeaders.cbegin());
+            // The staff index's row of the item goes. When the staff base spells the name
+            // otherwise (in another letter case), the row comes back with the captured item's
+            // fields, so that an entry named as the staff base names it finds the captured item.
+            const QStringView staffName = itemIndexNameOf(m_staff.line(line));
+            const qsizetype row = m_staffIndex.find(staffName);
+            if (row < 0 || hiddenRows.contains(row))
+                continue;
             hiddenRows.append(row);
+            if (staffName == name)
+                continue;
+            m_capturedSpelling.insert(staffName.toString(), name.toString());
+            const qsizetype captured = m_capturedIndex.find(name);
+            if (captured >= 0) {
+                ItemIndexRow alias = m_capturedIndex.row(captured);
+                alias.name = staffName.toString();
+                spelledAsStaff.append(alias);
+            }
+        }
     }
     std::sort(m_replacedHeaders.begin(), m_replacedHeaders.end());
     m_replacedHeaders.erase(std::unique(m_replacedHeaders.begin(), m_replacedHeaders.end()),
                             m_replacedHeaders.end());
     std::sort(hiddenRows.begin(), hiddenRows.end());
-    hiddenRows.erase(std::unique(hiddenRows.begin(), hiddenRows.end()), hiddenRows.end());
-    m_index = ItemIndex::layered(m_staffIndex, std::move(hiddenRows), m_capturedIndex);
+    m_aliasRows = spelledAsStaff.size();
+    const ItemIndex over = spelledAsStaff.isEmpty()
+        ? m_capturedIndex
+        : ItemIndex(m_capturedIndex.rows() + spelledAsStaff);
+    m_index = ItemIndex::layered(m_staffIndex, std::move(hiddenRows), over);
+}
+
+QString CombinedBase::capturedSpellingOf(QStringView staffName) const
+{
+    return m_capturedSpelling.value(staffName.toString());
 }
 
 QStringList CombinedBase::recordLines(QStringView name) const
 {
-    QStringList lines = recordLinesNamed(m_captured, name);
-    return lines.isEmpty() ? recordLinesNamed(m_staff, name) : lines;
+    QStringList lines = staffRecordNamed(m_captured, name);
+    return lines.isEmpty() ? staffRecordNamed(m_staff, name) : lines;
 }

@@ -8,6 +8,7 @@
 #include "base/itemindex.h"
 #include "base/staffbase.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,12 +16,15 @@
 
 /// Both bases and what the lookups need of them together.
 ///
-/// A staff record is replaced when its header names, as the item index names items (exact,
-/// case-sensitive), an item that a header of the capture file names. The item table's index
-/// is the staff index without the rows of replaced items, then the capture file's rows; the
-/// lore view takes the capture file's record of a key when it has one; the searches skip the
-/// replaced records and go on into the capture file, each name listed once. Without a
-/// capture file every lookup gives exactly what the staff base alone gives.
+/// A staff record is replaced when its header names, as the item index names items, the
+/// same item (sameItemName: letter case aside) as a header of the capture file. The item
+/// table's index is the staff index without the rows of replaced items, then the capture
+/// file's rows, then, for a replaced item the staff base spells in another letter case, the
+/// captured item's row under the staff base's spelling: every look-up that found the staff
+/// record finds the captured one. The lore view takes the capture file's record of a key when
+/// it has one (or when the key found a replaced staff record); the searches skip the replaced
+/// records and go on into the capture file, each name listed once. Without a capture file
+/// every lookup gives exactly what the staff base alone gives.
 class CombinedBase
 {
 public:
@@ -47,8 +51,15 @@ public:
     /// Ascending positions in staff().headerLines() of the records the capture file replaces.
     const QList<qsizetype> &replacedStaffHeaders() const { return m_replacedHeaders; }
 
-    /// The record of the item named `name` (exactly, as the item index names items) that the
-    /// player has: the capture file's, else the staff base's; empty when neither holds it.
+    /// The number of items over both bases: the index's rows but those that only spell a
+    /// captured item as the staff base does.
+    qsizetype itemCount() const { return m_index.size() - m_aliasRows; }
+    /// The capture file's spelling of an item that the staff base names `staffName` (exactly)
+    /// in another letter case; empty when the capture file replaces no such staff record.
+    QString capturedSpellingOf(QStringView staffName) const;
+
+    /// The game record of the item named `name` (sameItemName) that the player has: the
+    /// capture file's, else the staff base's; empty when neither holds it.
     QStringList recordLines(QStringView name) const;
 
 private:
@@ -59,5 +70,8 @@ private:
     StaffBase m_captured;
     ItemIndex m_capturedIndex;
     QList<qsizetype> m_replacedHeaders;
+    /// The staff base's spelling of a replaced item -> the capture file's, where they differ.
+    QHash<QString, QString> m_capturedSpelling;
+    qsizetype m_aliasRows = 0;
     ItemIndex m_index;
 };

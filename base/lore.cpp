@@ -203,6 +203,12 @@ QStringList CollectLoreLines(const QString &key, const StaffBase &base)
 QStringList CollectLoreLines(const QString &key, const CombinedBase &base)
 {
     QStringList lines = CollectLoreLines(key, base.captured());
+    if (!lines.isEmpty())
+        return lines;
+    // A key that names a staff record the capture file replaces in another letter case.
+    const QString spelling = base.capturedSpellingOf(key);
+    if (!spelling.isEmpty())
+        lines = CollectLoreLines(spelling, base.captured());
     return lines.isEmpty() ? CollectLoreLines(key, base.staff()) : lines;
 }
 

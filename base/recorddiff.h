@@ -3,7 +3,6 @@
 // What a capture changed against the record the player had: the lines added, removed and
 // changed, and the numbers that got better or worse.
 
-#include "base/capturefile.h"
 #include "base/comparison.h"
 
 #include <QList>
@@ -43,10 +42,6 @@ struct RecordDiff
 };
 
 /// The line diff of two records (lines compared without their trailing blanks): the longest
-/// run of common lines stays, and within each stretch between common lines the removed and
+/// run of common lines stays (matchLines: memory as the records' lengths, not their product), and within each stretch between common lines the removed and
 /// added lines pair up, in order, as changed lines; the rest are removed or added.
 RecordDiff diffRecords(const QStringList &before, const QStringList &after);
-
-/// What the window says of a capture: «В базу: длинный меч, новый предмет», «длинный меч
-/// обновлён: изменились 2 строки», «длинный меч: запись та же, файл не изменён».
-QString captureSummary(const CaptureResult &result, const RecordDiff &diff);

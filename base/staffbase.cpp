@@ -1,5 +1,6 @@
 #include "base/staffbase.h"
 
+#include "base/gamerecord.h"
 #include "base/linescan.h"
 #include "base/parallel.h"
 #include "base/search.h"
@@ -123,6 +124,21 @@ QList<qsizetype> StaffBase::headerLinesQuoting(QStringView quoted) const
     for (qsizetype k : quotingCandidates(quoted)) {
         const qsizetype i = m_headerLines.at(k);
         if (containsText(line(i), enclosed))
+            found.append(i);
+    }
+    return found;
+}
+
+QList<qsizetype> StaffBase::headerLinesNamingItem(QStringView name) const
+{
+    QList<qsizetype> found;
+    if (name.isEmpty())
+        return found;
+    // The index's name stands between two apostrophes of its header, so the header is among
+    // those quoting it, whatever the letter case.
+    for (qsizetype k : quotingCandidates(name)) {
+        const qsizetype i = m_headerLines.at(k);
+        if (sameItemName(itemIndexNameOf(line(i)), name))
             found.append(i);
     }
     return found;

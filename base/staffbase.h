@@ -52,6 +52,9 @@ public:
     QList<qsizetype> linesContaining(QStringView needle, bool inLowerCase = false) const;
     /// Ascending numbers of the header lines that contain "'" + quoted + "'".
     QList<qsizetype> headerLinesQuoting(QStringView quoted) const;
+    /// Ascending numbers of the header lines whose item index name (itemIndexNameOf) names
+    /// the same item as `name` (sameItemName: letter case aside); none for an empty name.
+    QList<qsizetype> headerLinesNamingItem(QStringView name) const;
     /// Ascending positions in headerLines() of the header lines whose HeaderItemName equals
     /// `name` ignoring letter case.
     QList<qsizetype> headersNaming(QStringView name) const;

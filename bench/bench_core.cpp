@@ -10,6 +10,7 @@
 #include "base/lore.h"
 #include "base/search.h"
 #include "base/staffbase.h"
+#include "base/treepad.h"
 #include "list/itemtable.h"
 #include "list/parser.h"
 #include "packets/packets.h"
@@ -242,15 +243,23 @@ constexpr int capturedItemCount = 1000;
 /// own added, as a newer identification would differ.
 QString captureFileOf(const StaffBaseLoad &load)
 {
-    QString text = newCaptureFileText();
+    QString text = newTreePadText(u"Опознанные предметы");
     for (const QString &name : spreadNames(load.index, capturedItemCount, 7)) {
-        QStringList lines = recordLinesNamed(load.lines, name);
+        QStringList lines = staffRecordNamed(load.lines, name);
         if (lines.isEmpty())
             continue;
         lines.append(u"заряды 1"_s);
-        text += captureNodeText({name, lines});
+        text += treePadNodeText(name, u"1", lines);
     }
     return text;
+}
+
+/// Writes a capture file of `capturedItemCount` items into `path`; false when it cannot.
+bool writeCaptureFile(const StaffBaseLoad &load, const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write(encodeText(captureFileOf(load), TextEncoding::Ansi)) >= 0;
 }
 
 /// «В базу» with the staff base loaded: from the command to the item being found. Each round
@@ -264,13 +273,10 @@ void registerCapture(const SuiteConfig &config, int items)
         const StaffBaseLoad &load = loadedBase(items);
         QTemporaryDir dir;
         const QString path = dir.filePath(captureFileName.toString());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(encodeText(captureFileOf(load), TextEncoding::Ansi)) < 0) {
+        if (!writeCaptureFile(load, path)) {
             state.SkipWithError("the capture file could not be written");
             return;
         }
-        file.close();
         CombinedBase base;
         base.setStaffBase(load.lines, load.index);
         base.setCaptureText(readCaptureFileText(path));
@@ -278,9 +284,11 @@ void registerCapture(const SuiteConfig &config, int items)
         qsizetype round = 0;
         for (auto _ : state) {
             const QString &name = names.at(round % names.size());
-            QStringList lines = recordLinesNamed(load.lines, name);
+            QStringList lines = staffRecordNamed(load.lines, name);
             lines.append(u"заряды %1"_s.arg(++round + 1));
-            const CaptureResult result = captureRecord(path, {name, lines}, lines.mid(1));
+            const CaptureOutcome result = captureRecords(
+                path, {{name, lines}},
+                [&load](QStringView item) { return staffRecordNamed(load.lines, item); });
             base.setCaptureText(result.fileText);
             const QStringList lore = CollectLoreLines(name, base);
             const qsizetype row = base.index().find(name);
@@ -290,6 +298,38 @@ void registerCapture(const SuiteConfig &config, int items)
             }
             benchmark::DoNotOptimize(base.index().level(row));
         }
+    })->Unit(benchmark::kMillisecond);
+    // One paste of 2,000 identified items into a capture file of 1,000: 1,000 of them new, the
+    // other 1,000 updates of captured items; read, merged and written once, then taken up.
+    add(config, u"capture/paste_2000/"_s + n, [items](benchmark::State &state) {
+        const StaffBaseLoad &load = loadedBase(items);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(captureFileName.toString());
+        // The first 1,000 names are those of the capture file.
+        QList<IdentifiedRecord> paste;
+        for (const QString &name : spreadNames(load.index, 2 * capturedItemCount, 7)) {
+            QStringList lines = staffRecordNamed(load.lines, name);
+            if (!lines.isEmpty())
+                paste.append({name, lines + QStringList{u"заряды 2"_s}});
+        }
+        CombinedBase base;
+        base.setStaffBase(load.lines, load.index);
+        for (auto _ : state) {
+            state.PauseTiming();
+            QFile::remove(writtenRecordsPath(path));
+            const bool written = writeCaptureFile(load, path);
+            state.ResumeTiming();
+            if (!written) {
+                state.SkipWithError("the capture file could not be written");
+                break;
+            }
+            const CaptureOutcome result = captureRecords(path, paste, [&load](QStringView item) {
+                return staffRecordNamed(load.lines, item);
+            });
+            base.setCaptureText(result.fileText);
+            benchmark::DoNotOptimize(base.index().size());
+        }
+        state.counters["records"] = double(paste.size());
     })->Unit(benchmark::kMillisecond);
     add(config, u"capture/combine_and_find/"_s + n, [items](benchmark::State &state) {
         const StaffBaseLoad &load = loadedBase(items);

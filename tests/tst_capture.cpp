@@ -2,8 +2,11 @@
 #include "base/identifypaste.h"
 #include "base/lore.h"
 #include "base/recorddiff.h"
+#include "base/recordmerge.h"
 #include "base/staffbase.h"
+#include "base/treepad.h"
 #include "cp1251.h"
+#include "faultinjection.h"
 #include "text/error.h"
 
 #include <QDir>
@@ -45,7 +48,29 @@ const QStringList kRing = {
 
 IdentifiedRecord recordOf(const QStringList &lines)
 {
-    return {identifyHeaderName(lines.first()), lines};
+    return {identifyHeaderName(lines.first()).toString(), lines};
+}
+
+/// Captures records with a staff base that holds `staff` (when not empty) and nothing else.
+CaptureOutcome capture(const QString &path, const QList<QStringList> &records,
+                       const QStringList &staff = {})
+{
+    QList<IdentifiedRecord> identified;
+    for (const QStringList &lines : records)
+        identified.append(recordOf(lines));
+    return captureRecords(path, identified, [&staff](QStringView name) {
+        return !staff.isEmpty() && sameItemName(identifyHeaderName(staff.first()), name)
+            ? staff
+            : QStringList();
+    });
+}
+
+/// The capture file's text with the root node and one item node.
+QString fileWith(const QString &itemNodes)
+{
+    return u"<Treepad version 3.0>\r\ndt=Text\r\n<node>\r\nОпознанные предметы\r\n0\r\n"
+           u"<end node> 5P9i0s8y19Z\r\n"_s
+        + itemNodes;
 }
 
 QString crlf(const QStringList &lines)
@@ -95,7 +120,11 @@ private:
     QString path() const { return m_dir.filePath(captureFileName.toString()); }
 
 private slots:
-    void init() { QFile::remove(path()); }
+    void init()
+    {
+        QFile::remove(path());
+        QFile::remove(writtenRecordsPath(path()));
+    }
 
     void cutPaste_data()
     {
@@ -160,12 +189,10 @@ private slots:
     /// reader reads as a base of its own.
     void newFileIsTreePad()
     {
-        const CaptureResult result = captureRecord(path(), recordOf(kSword), {});
-        QCOMPARE(result.outcome, CaptureResult::Outcome::Added);
-        QCOMPARE(result.previousFrom, CaptureResult::Previous::None);
-        const QString expected = u"<Treepad version 3.0>\r\ndt=Text\r\n<node>\r\nОпознанные "
-                                 u"предметы\r\n0\r\n<end node> 5P9i0s8y19Z\r\n"_s
-            + itemNode(u"длинный меч"_s, kSword);
+        const CaptureOutcome result = capture(path(), {kSword});
+        QCOMPARE(result.items.first().outcome, CapturedItem::Outcome::Added);
+        QCOMPARE(result.items.first().previousFrom, CapturedItem::Previous::None);
+        const QString expected = fileWith(itemNode(u"длинный меч"_s, kSword));
         QCOMPARE(fileBytes(path()), cp1251(expected));
         QCOMPARE(result.fileText, expected);
 
@@ -181,8 +208,7 @@ private slots:
     /// record's lines; a new item is appended; every other byte stays.
     void mergeKeepsThePlayersEdits()
     {
-        captureRecord(path(), recordOf(kSword), {});
-        captureRecord(path(), recordOf(kHelmet), {});
+        capture(path(), {kSword, kHelmet});
         const QString edited = u"<Treepad version 3.0>\r\ndt=Text\r\n<node>\r\nМоё\r\n0\r\n"
                                u"<end node> 5P9i0s8y19Z\r\n"_s
             + itemNode(u"шлем стража"_s, kHelmet)
@@ -192,22 +218,22 @@ private slots:
             + u"<end node> 5P9i0s8y19Z"_s;
         writeBytes(path(), cp1251(edited));
 
-        const CaptureResult updated = captureRecord(path(), recordOf(kSwordNew), {});
-        QCOMPARE(updated.outcome, CaptureResult::Outcome::Updated);
-        QCOMPARE(updated.previousFrom, CaptureResult::Previous::CaptureFile);
-        QCOMPARE(updated.previous, kSword);
+        const CaptureOutcome updated = capture(path(), {kSwordNew});
+        QCOMPARE(updated.items.first().outcome, CapturedItem::Outcome::Updated);
+        QCOMPARE(updated.items.first().previousFrom, CapturedItem::Previous::CaptureFile);
+        QCOMPARE(updated.items.first().previous, kSword);
         QString expected = edited;
         expected.replace(crlf(kSword), crlf(kSwordNew));
         QCOMPARE(fileBytes(path()), cp1251(expected));
 
-        const CaptureResult added = captureRecord(path(), recordOf(kRing), {});
-        QCOMPARE(added.outcome, CaptureResult::Outcome::Added);
+        const CaptureOutcome added = capture(path(), {kRing});
+        QCOMPARE(added.items.first().outcome, CapturedItem::Outcome::Added);
         expected += u"\r\n"_s + itemNode(u"кольцо ветра"_s, kRing);
         QCOMPARE(fileBytes(path()), cp1251(expected));
 
         // Taken back one after the other: the file is as the player left it.
-        undoCapture(path(), added.edit);
-        undoCapture(path(), updated.edit);
+        undoCapture(path(), added.step);
+        undoCapture(path(), updated.step);
         QCOMPARE(fileBytes(path()), cp1251(edited));
     }
 
@@ -220,7 +246,7 @@ private slots:
         const QByteArray before = "\xEF\xBB\xBF" + own.toUtf8();
         writeBytes(path(), before);
         const QStringList starred = {u"Предмет 'звезда', Тип предмета: Обычный"_s, u"знак ★"_s};
-        captureRecord(path(), recordOf(starred), {});
+        capture(path(), {starred});
         QCOMPARE(fileBytes(path()), before + itemNode(u"звезда"_s, starred).toUtf8());
     }
 
@@ -233,7 +259,8 @@ private slots:
         QTest::newRow("a character Windows-1251 lacks, new file")
             << QByteArray() << star << u"«✓» (U+2713) из строки 2"_s;
         QTest::newRow("a character Windows-1251 lacks, existing file")
-            << cp1251(newCaptureFileText()) << star << u"нет в кодировке Windows-1251"_s;
+            << cp1251(newTreePadText(u"Опознанные предметы")) << star
+            << u"нет в кодировке Windows-1251"_s;
         QTest::newRow("a line that would end the node")
             << QByteArray()
             << QStringList{u"Предмет 'звезда', Тип предмета: Обычный"_s,
@@ -253,7 +280,7 @@ private slots:
         if (!before.isEmpty())
             writeBytes(path(), before);
         try {
-            captureRecord(path(), recordOf(record), {});
+            capture(path(), {record});
             QFAIL("the capture was not refused");
         } catch (const TarnError &error) {
             QVERIFY2(error.message().contains(told), qPrintable(error.message()));
@@ -263,42 +290,311 @@ private slots:
     }
 
     /// The record the player had decides: the same record changes nothing, whether the
-    /// capture file or the staff base holds it; lines differing only in trailing blanks are
-    /// the same.
+    /// capture file or the staff base holds it; lines differing only in trailing blanks, and
+    /// blank lines at the staff record's end, make no difference.
     void identicalRecordWritesNothing()
     {
         QStringList staffSword = kSword;
         staffSword[1] += u"  "_s;
-        const CaptureResult fromStaff = captureRecord(path(), recordOf(kSword), staffSword);
-        QCOMPARE(fromStaff.outcome, CaptureResult::Outcome::Identical);
-        QCOMPARE(fromStaff.previousFrom, CaptureResult::Previous::StaffBase);
+        staffSword += QStringList{QString(), u"   "_s};
+        const CaptureOutcome fromStaff = capture(path(), {kSword}, staffSword);
+        QCOMPARE(fromStaff.items.first().outcome, CapturedItem::Outcome::Identical);
+        QCOMPARE(fromStaff.items.first().previousFrom, CapturedItem::Previous::StaffBase);
+        QVERIFY(!fromStaff.written);
         QVERIFY(!QFile::exists(path()));
 
-        const CaptureResult added = captureRecord(path(), recordOf(kSwordNew), kSword);
-        QCOMPARE(added.outcome, CaptureResult::Outcome::Added);
-        QCOMPARE(added.previousFrom, CaptureResult::Previous::StaffBase);
-        QCOMPARE(added.previous, kSword);
+        const CaptureOutcome added = capture(path(), {kSwordNew}, kSword);
+        QCOMPARE(added.items.first().outcome, CapturedItem::Outcome::Added);
+        QCOMPARE(added.items.first().previous, kSword);
         const QByteArray bytes = fileBytes(path());
-        const CaptureResult again = captureRecord(path(), recordOf(kSwordNew), kSword);
-        QCOMPARE(again.outcome, CaptureResult::Outcome::Identical);
-        QCOMPARE(again.previousFrom, CaptureResult::Previous::CaptureFile);
+        const CaptureOutcome again = capture(path(), {kSwordNew}, kSword);
+        QCOMPARE(again.items.first().outcome, CapturedItem::Outcome::Identical);
+        QCOMPARE(again.items.first().previousFrom, CapturedItem::Previous::CaptureFile);
         QCOMPARE(fileBytes(path()), bytes);
     }
 
-    void undo()
+    /// The staff base's record of a captured item is cut as the game prints it: a line that
+    /// merely holds "Предмет" stays in it, a blank line or a player's next node ends it, and
+    /// a name in another letter case names the same item.
+    void staffRecordOfAnItem()
     {
-        // Undoing the capture that made the file removes the file.
-        const CaptureResult first = captureRecord(path(), recordOf(kSword), {});
-        QCOMPARE(undoCapture(path(), first.edit), QString());
+        const QString text = u"<Treepad version 3.0>\r\n"_s
+            + itemNode(u"меч"_s,
+                       QStringList{u"Предмет 'Длинный меч', Тип предмета: Оружие"_s,
+                                   u"Предметы набора: меч, щит"_s, u"мин.уровень 12"_s, QString(),
+                                   u"моя заметка"_s})
+            + itemNode(u"шлем"_s, kHelmet);
+        const StaffBase base = staffBaseFromText(text);
+        QCOMPARE(staffRecordNamed(base, u"длинный меч"),
+                 (QStringList{u"Предмет 'Длинный меч', Тип предмета: Оружие"_s,
+                              u"Предметы набора: меч, щит"_s, u"мин.уровень 12"_s}));
+        QCOMPARE(staffRecordNamed(base, u"шлем стража"), kHelmet);
+        QCOMPARE(staffRecordNamed(base, u"длинный  меч"), QStringList());
+    }
+
+    /// A re-capture changes the game's lines and keeps every line the player wrote, wherever
+    /// it stands in the node; the same identify output again writes nothing, notes or not.
+    void recaptureKeepsThePlayersLines_data()
+    {
+        QTest::addColumn<QStringList>("first");  ///< the record captured first
+        QTest::addColumn<QStringList>("edited"); ///< the node's text as the player left it
+        QTest::addColumn<QStringList>("second"); ///< the record captured again
+        QTest::addColumn<QStringList>("node");   ///< the node's text after
+        const QString note = u"МОЯ ЗАМЕТКА: не продавать"_s;
+        QTest::newRow("a note below the record")
+            << kSword << kSword + QStringList{note} << kSwordNew << kSwordNew + QStringList{note};
+        QTest::newRow("a note below, after a blank line")
+            << kSword << kSword + QStringList{QString(), note} << kSwordNew
+            << kSwordNew + QStringList{QString(), note};
+        QTest::newRow("a note above the header")
+            << kSword << QStringList{note} + kSword << kSwordNew << QStringList{note} + kSwordNew;
+        QStringList inside = kSword;
+        inside.insert(4, note);
+        QStringList insideAfter = kSwordNew;
+        insideAfter.insert(4, note);
+        QTest::newRow("a note inside the record") << kSword << inside << kSwordNew << insideAfter;
+        QStringList belowChanged = kSword;
+        belowChanged.insert(3, note); // under «Оценка: 9, 8, 4», which the game changes
+        QStringList belowChangedAfter = kSwordNew;
+        belowChangedAfter.insert(3, note);
+        QTest::newRow("a note under a changed line")
+            << kSword << belowChanged << kSwordNew << belowChangedAfter;
+        QStringList deleted = kSword;
+        deleted.removeAt(3);
+        QStringList deletedAfter = kSwordNew;
+        deletedAfter.removeAt(3);
+        QTest::newRow("a game line the player deleted stays deleted")
+            << kSword << deleted << kSwordNew << deletedAfter;
+        const QStringList set = {u"Предмет 'кольцо ветра', Тип предмета: Броня"_s,
+                                 u"Предметы набора: кольцо ветра, амулет ветра"_s,
+                                 u"мин.уровень 20"_s};
+        QStringList setNew = set;
+        setNew[2] = u"мин.уровень 22"_s;
+        QTest::newRow("a «Предметы набора» line, no note") << set << set << setNew << setNew;
+        QTest::newRow("a «Предметы набора» line and a note")
+            << set << set + QStringList{note} << setNew << setNew + QStringList{note};
+        QStringList otherCase = kSwordNew;
+        otherCase[0] = u"Предмет 'Длинный меч', Тип предмета: Оружие"_s;
+        QTest::newRow("the name in another letter case")
+            << kSword << kSword + QStringList{note} << otherCase << otherCase + QStringList{note};
+    }
+    void recaptureKeepsThePlayersLines()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, edited);
+        QFETCH(QStringList, second);
+        QFETCH(QStringList, node);
+        const QString title = identifyHeaderName(first.first()).toString();
+        capture(path(), {first});
+        const QString other = itemNode(u"чужой узел"_s, {u"моё"_s});
+        writeBytes(path(), cp1251(fileWith(itemNode(title, edited) + other)));
+
+        const CaptureOutcome outcome = capture(path(), {second});
+        QCOMPARE(outcome.written, !sameRecord(first, second));
+        QCOMPARE(QString::fromLocal8Bit(fileBytes(path())).size() > 0, true);
+        const QByteArray expected = cp1251(fileWith(itemNode(title, node) + other));
+        QCOMPARE(fileBytes(path()), expected);
+
+        // The same output again, and again: nothing is written, nothing grows.
+        for (int k = 0; k < 3; ++k) {
+            const CaptureOutcome again = capture(path(), {second});
+            QVERIFY(!again.written);
+            QCOMPARE(again.items.first().outcome, CapturedItem::Outcome::Identical);
+            QCOMPARE(fileBytes(path()), expected);
+        }
+    }
+
+    /// A file written before the program kept its written records: the record is what the
+    /// game's rule cuts in the node, so a note after a blank line stays, and a «Предметы
+    /// набора» line does not leave the record's tail behind.
+    void recaptureWithoutWrittenRecords()
+    {
+        const QStringList set = {u"Предмет 'кольцо ветра', Тип предмета: Броня"_s,
+                                 u"Предметы набора: кольцо ветра, амулет ветра"_s,
+                                 u"мин.уровень 20"_s};
+        QStringList setNew = set;
+        setNew[2] = u"мин.уровень 22"_s;
+        const QStringList notes = {QString(), u"МОЯ ЗАМЕТКА"_s};
+        writeBytes(path(), cp1251(fileWith(itemNode(u"кольцо ветра"_s, set + notes))));
+        for (int k = 0; k < 4; ++k)
+            capture(path(), {setNew});
+        QCOMPARE(fileBytes(path()), cp1251(fileWith(itemNode(u"кольцо ветра"_s, setNew + notes))));
+    }
+
+    /// Every record of a paste is checked before anything is written: a paste that cannot be
+    /// written whole changes nothing, and says which record and which character.
+    void partialPasteChangesNothing()
+    {
+        capture(path(), {kSword});
+        const QByteArray before = fileBytes(path());
+        const QByteArray writtenBefore = fileBytes(writtenRecordsPath(path()));
+        const QStringList star = {u"Предмет 'звезда', Тип предмета: Обычный"_s, u"знак ✓"_s};
+        try {
+            capture(path(), {kSwordNew, kRing, star});
+            QFAIL("the paste was not refused");
+        } catch (const TarnError &error) {
+            QVERIFY2(error.message().contains(u"записи 3 из 3 («звезда»)"_s)
+                         && error.message().contains(u"«✓» (U+2713) из строки 2"_s)
+                         && error.message().contains(u"ничего не записано"_s),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(fileBytes(path()), before);
+        QCOMPARE(fileBytes(writtenRecordsPath(path())), writtenBefore);
+    }
+
+    /// A paste of many records is read, merged and written once; the same paste again
+    /// writes nothing; the totals say what happened.
+    void manyRecordsInOneWrite()
+    {
+        QList<QStringList> records;
+        for (int k = 0; k < 2000; ++k)
+            records.append({u"Предмет 'вещь %1', Тип предмета: Обычный"_s.arg(k), u"Вн  Ва"_s,
+                            u"Оценка: %1, 2"_s.arg(k % 7), u"мин.уровень %1"_s.arg(k % 50)});
+        const CaptureOutcome first = capture(path(), records);
+        QCOMPARE(first.items.size(), 2000);
+        QCOMPARE(first.step.items.size(), 2000);
+        QCOMPARE(captureTotals(first.items), u"В базу: 2000 предметов, 2000 новых"_s);
+        QCOMPARE(LoadStaffBase(path()).index.size(), 2000);
+
+        for (int k = 0; k < 10; ++k)
+            records[k * 100][3] = u"мин.уровень 99"_s;
+        const CaptureOutcome second = capture(path(), records);
+        QCOMPARE(captureTotals(second.items),
+                 u"В базу: 2000 предметов, 10 обновлено, 1990 без изменений"_s);
+        QCOMPARE(second.step.items.size(), 10);
+    }
+
+    /// An outliner saved the file between the capture's read and its write: the capture reads
+    /// it again and merges again, and the outliner's save stays.
+    void outlinerSaveBetweenReadAndWrite()
+    {
+        capture(path(), {kSword});
+        const QString saved = fileWith(itemNode(u"длинный меч"_s, kSword)
+                                       + itemNode(u"заметки"_s, {u"новый узел игрока"_s}));
+        int asked = 0;
+        const CaptureOutcome outcome = captureRecords(path(), {recordOf(kRing)}, [&](QStringView) {
+            if (asked++ == 0)
+                writeBytes(path(), cp1251(saved)); // the outliner saves meanwhile
+            return QStringList();
+        });
+        QVERIFY(outcome.written);
+        QCOMPARE(asked, 2);
+        QCOMPARE(fileBytes(path()), cp1251(saved + itemNode(u"кольцо ветра"_s, kRing)));
+    }
+
+    /// Undo takes back the capture's change only, in the file as it stands now.
+    void undoKeepsWhatThePlayerDid()
+    {
+        // The file the capture created, untouched since: it goes.
+        CaptureOutcome first = capture(path(), {kSword});
+        QCOMPARE(undoCapture(path(), first.step), QString());
         QVERIFY(!QFile::exists(path()));
 
-        // A capture whose lines the player changed since cannot be taken back.
-        const CaptureResult again = captureRecord(path(), recordOf(kSword), {});
-        QString text = again.fileText;
-        text.replace(u"попадание +3"_s, u"попадание +5"_s);
-        writeBytes(path(), cp1251(text));
-        QVERIFY_THROWS_EXCEPTION(TarnError, undoCapture(path(), again.edit));
-        QCOMPARE(fileBytes(path()), cp1251(text));
+        // The player added a node since: the file stays a TreePad file with the player's
+        // node, and the next capture goes in.
+        first = capture(path(), {kSword});
+        const QString own = itemNode(u"заметки"_s, {u"купить зелье"_s});
+        writeBytes(path(), cp1251(first.fileText + own));
+        QCOMPARE(undoCapture(path(), first.step), fileWith(own));
+        QCOMPARE(fileBytes(path()), cp1251(fileWith(own)));
+        capture(path(), {kRing});
+        QCOMPARE(fileBytes(path()), cp1251(fileWith(own + itemNode(u"кольцо ветра"_s, kRing))));
+
+        // An update taken back after the player wrote a note into the node: the old game
+        // lines come back, the note stays; made again, the new ones with the note.
+        const CaptureOutcome added = capture(path(), {kSword});
+        const QString note = u"МОЯ ЗАМЕТКА"_s;
+        const CaptureOutcome updated = capture(path(), {kSwordNew});
+        const QString base = fileWith(own + itemNode(u"кольцо ветра"_s, kRing));
+        writeBytes(path(),
+                   cp1251(base + itemNode(u"длинный меч"_s, kSwordNew + QStringList{note})));
+        undoCapture(path(), updated.step);
+        QCOMPARE(fileBytes(path()),
+                 cp1251(base + itemNode(u"длинный меч"_s, kSword + QStringList{note})));
+        capture(path(), {kSwordNew});
+        QCOMPARE(fileBytes(path()),
+                 cp1251(base + itemNode(u"длинный меч"_s, kSwordNew + QStringList{note})));
+
+        // An added node the player wrote in: its game lines go, the note stays in it.
+        undoCapture(path(), updated.step);
+        undoCapture(path(), added.step);
+        QCOMPARE(fileBytes(path()), cp1251(base + itemNode(u"длинный меч"_s, {note})));
+    }
+
+    /// A capture or an undo that cannot be written leaves both files as they were and says
+    /// so: on a full disk, and on a disk that became read-only.
+    void failedWritesChangeNothing()
+    {
+        QTemporaryDir dir;
+        faults::ScratchMount mount(dir.path(), u"size=256k"_s);
+        if (!mount.mounted())
+            QSKIP("cannot mount a tmpfs here");
+        const QString file = dir.filePath(captureFileName.toString());
+        const CaptureOutcome first = capture(file, {kSword});
+        const QByteArray before = fileBytes(file);
+        const QByteArray writtenBefore = fileBytes(writtenRecordsPath(file));
+
+        QList<QStringList> many;
+        for (int k = 0; k < 3000; ++k)
+            many.append({u"Предмет 'вещь %1', Тип предмета: Обычный"_s.arg(k),
+                         u"длинная строка описания вещи, которая занимает место на диске"_s});
+        QVERIFY_THROWS_EXCEPTION(TarnError, capture(file, many));
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(fileBytes(writtenRecordsPath(file)), writtenBefore);
+
+        QVERIFY(mount.makeReadOnly());
+        try {
+            undoCapture(file, first.step);
+            QFAIL("the undo on a read-only disk was not refused");
+        } catch (const TarnError &error) {
+            QVERIFY2(error.message().startsWith(u"Cannot create file"_s),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(fileBytes(writtenRecordsPath(file)), writtenBefore);
+    }
+
+    /// Whether the staff base is the capture file: paths where no file is are no file.
+    void sameExistingFiles_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("both missing") << u"none-a.hjt"_s << u"none-b.hjt"_s << false;
+        QTest::newRow("one path, missing") << u"none-a.hjt"_s << u"none-a.hjt"_s << false;
+        QTest::newRow("an empty path") << QString() << u"a.hjt"_s << false;
+        QTest::newRow("one path") << u"a.hjt"_s << u"a.hjt"_s << true;
+        QTest::newRow("two files") << u"a.hjt"_s << u"b.hjt"_s << false;
+        QTest::newRow("a symbolic link") << u"link.hjt"_s << u"a.hjt"_s << true;
+        QTest::newRow("a hard link") << u"hard.hjt"_s << u"a.hjt"_s << true;
+        QTest::newRow("another letter case") << u"A.HJT"_s << u"a.hjt"_s << true;
+    }
+    void sameExistingFiles()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        QTemporaryDir dir;
+        const auto at = [&dir](const QString &name) {
+            return name.isEmpty() ? name : dir.filePath(name);
+        };
+        writeBytes(at(u"a.hjt"_s), "a");
+        writeBytes(at(u"b.hjt"_s), "b");
+        if (first == u"link.hjt"_s && !QFile::link(at(u"a.hjt"_s), at(first)))
+            QSKIP("no symbolic links here");
+        if (first == u"hard.hjt"_s) {
+#ifdef Q_OS_UNIX
+            if (::link(QFile::encodeName(at(u"a.hjt"_s)).constData(),
+                       QFile::encodeName(at(first)).constData())
+                != 0)
+                QSKIP("no hard links here");
+#else
+            QSKIP("hard links are made with the system's own tools here");
+#endif
+        }
+        if (first == u"A.HJT"_s && !QFile::exists(at(first)))
+            same = false; // a file system that tells letter case apart: another name
+        QCOMPARE(sameExistingFile(at(first), at(second)), same);
     }
 
     void diff_data()
@@ -327,11 +623,11 @@ private slots:
         for (const RecordLineChange &line : diff.lines)
             letters += u"=+-~"_s.at(int(line.kind));
         QCOMPARE(letters, kinds);
-        CaptureResult result;
-        result.outcome = CaptureResult::Outcome::Updated;
-        result.previousFrom = CaptureResult::Previous::CaptureFile;
-        result.name = u"длинный меч"_s;
-        QCOMPARE(captureSummary(result, diff), summary);
+        CapturedItem item;
+        item.outcome = CapturedItem::Outcome::Updated;
+        item.previousFrom = CapturedItem::Previous::CaptureFile;
+        item.name = u"длинный меч"_s;
+        QCOMPARE(captureSummary(item, diff), summary);
     }
 
     /// The numbers that moved, better or worse by the comparison's rules: a higher modifier

@@ -256,6 +256,11 @@ private slots:
         QTest::newRow("a character Windows-1251 lacks")
             << u"staff.hjt"_s << identifyPaste({kRing.first(), u"знак ✓ горит"_s})
             << u"«✓» (U+2713)"_s;
+        QTest::newRow("the second record of a paste cannot be written")
+            << u"staff.hjt"_s
+            << identifyPaste(kNewSword) + identifyPaste({kRing.first(), u"знак ✓ горит"_s})
+            << u"записи 2 из 2 («кольцо ветра») нет в кодировке Windows-1251, в которой записан "
+               u"файл; ничего не записано"_s;
     }
     void refusals()
     {
@@ -271,6 +276,78 @@ private slots:
         QCOMPARE(w.captureBytes(), captureBefore);
         QCOMPARE(w.services.announcements.size(), announced);
         QCOMPARE(w->StringGrid1Index.size(), 2);
+    }
+
+    /// A player without a staff base captures into a new capture file: a missing base is no
+    /// file, and so not the capture file.
+    void noStaffBase()
+    {
+        Window w;
+        w->Edit1->setText(w.folder.filePath(u"нет такой базы.hjt"_s));
+        w->Button6Click();
+        w.capture(identifyPaste(kRing));
+        QCOMPARE(w.services.errors, QStringList());
+        QCOMPARE(w.lastAnnouncement(), u"В базу: кольцо ветра, новый предмет"_s);
+        QVERIFY(QFile::exists(w.capturePath()));
+        w.showEntries({u"кольцо ветра"_s});
+        QCOMPARE(w.tableLevel(0), u"20"_s);
+    }
+
+    /// «Отменить» takes back the capture's change only, and «Вернуть» makes it again.
+    void undoAndRedo()
+    {
+        Window w;
+        w.capture(identifyPaste(kRing));
+        const QByteArray withRing = w.captureBytes();
+        QVERIFY(!w->Redo1->isEnabled());
+        w->Undo1->trigger();
+        QVERIFY(!QFile::exists(w.capturePath()));
+        QVERIFY(w->Redo1->isEnabled());
+        w->Redo1->trigger();
+        QCOMPARE(w.services.errors, QStringList());
+        QCOMPARE(w.lastAnnouncement(), u"Возвращено: В базу, кольцо ветра"_s);
+        QCOMPARE(w.captureBytes(), withRing);
+        QVERIFY(w->StringGrid1Index.find(u"кольцо ветра") >= 0);
+        QVERIFY(!w->Redo1->isEnabled());
+        QVERIFY(w->Undo1->isEnabled());
+
+        // The player adds a node of their own in an outliner; the undo keeps it, and the file
+        // stays one the outliner and the next capture can open.
+        const QByteArray own = cp1251(u"dt=Text\r\n<node>\r\nзаметки\r\n1\r\nкупить зелье\r\n"
+                                      u"<end node> 5P9i0s8y19Z\r\n"_s);
+        QFile file(w.capturePath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(own);
+        file.close();
+        w->Undo1->trigger();
+        QCOMPARE(w.services.errors, QStringList());
+        QVERIFY(w.captureBytes().startsWith("<Treepad version"));
+        QVERIFY(w.captureBytes().endsWith(own));
+        QVERIFY(!w.captureBytes().contains(cp1251(u"кольцо ветра"_s)));
+        w.capture(identifyPaste(kRing));
+        QCOMPARE(w.services.errors, QStringList());
+        QVERIFY(w.captureBytes().contains(own + cp1251(u"dt=Text\r\n<node>\r\nкольцо ветра"_s)));
+    }
+
+    /// An item the game names in another letter case than the staff base is the same item:
+    /// the change is shown against the staff record, and both spellings find the capture.
+    void letterCaseNamesOneItem()
+    {
+        Window w;
+        QStringList capital = kNewSword;
+        capital[0] = u"Предмет 'Длинный меч', Тип предмета: Оружие"_s;
+        capital[3] = u"мин.уровень 14"_s;
+        w.capture(identifyPaste(capital));
+        QCOMPARE(w.services.errors, QStringList());
+        QVERIFY2(w.lastAnnouncement().startsWith(u"Длинный меч обновлён"_s),
+                 qPrintable(w.lastAnnouncement()));
+        w.showEntries({u"длинный меч"_s, u"Длинный меч"_s});
+        QCOMPARE(w.tableLevel(0), u"14"_s);
+        QCOMPARE(w.tableLevel(1), u"14"_s);
+        QCOMPARE(w->memo3->toPlainText(), capital.join(u'\n'));
+        w->Edit3->setText(u"меч"_s);
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+        QCOMPARE(listEntries(w->ListBox1), QStringList{u"Длинный меч"_s});
     }
 
     /// Shift+F2 runs it in the whole window, and says so to a screen reader and in the help.

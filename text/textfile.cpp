@@ -13,9 +13,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -416,9 +424,9 @@ void refuseUnlessRegularFile(const QString &path)
         throw TarnError(cannotOpenFileMessage(path, QStringLiteral("Not a regular file.")));
 }
 
-[[noreturn]] void failAsTooLarge(const QString &path)
+[[noreturn]] void failAsTooLarge(const QString &path, qint64 maxBytes)
 {
-    throw TarnError(cannotOpenFileMessage(path, tooLargeTextFileReason()));
+    throw TarnError(cannotOpenFileMessage(path, tooLargeTextFileReason(maxBytes)));
 }
 
 /// The whole file's bytes; with `maxBytes` of 0 or more, a file larger than that is refused
@@ -438,7 +446,7 @@ QByteArray readBytesUpTo(const QString &path, qint64 maxBytes)
             return bytes;
         }
         if (file.size() > maxBytes)
-            failAsTooLarge(path);
+            failAsTooLarge(path, maxBytes);
         QByteArray bytes;
         bytes.reserve(qsizetype(file.size()));
         QByteArray piece(1 << 20, Qt::Uninitialized);
@@ -449,7 +457,7 @@ QByteArray readBytesUpTo(const QString &path, qint64 maxBytes)
             if (got == 0)
                 return bytes;
             if (bytes.size() + got > maxBytes)
-                failAsTooLarge(path);
+                failAsTooLarge(path, maxBytes);
             bytes.append(piece.constData(), qsizetype(got));
         }
     } catch (const std::bad_alloc &) {
@@ -460,9 +468,9 @@ QByteArray readBytesUpTo(const QString &path, qint64 maxBytes)
 
 } // namespace
 
-QString tooLargeTextFileReason()
+QString tooLargeTextFileReason(qint64 maxBytes)
 {
-    return u"файл слишком большой (больше %1 МБ)"_s.arg(maxTextFileBytes / (1024 * 1024));
+    return u"файл слишком большой (больше %1 МБ)"_s.arg(maxBytes / (1024 * 1024));
 }
 
 QByteArray readFileBytes(const QString &path)
@@ -629,15 +637,23 @@ void syncToDisk(QSaveFile &file, const QString &path)
 /// Replaces the file at `path` by `bytes` atomically: a new file is written beside it, every
 /// byte checked and synced to the disk, and only then renamed over it, so the old file stays
 /// whole on any failure.
-void writeFileAtomically(const QString &path, QByteArrayView bytes)
+/// `stillReplaceable`, when given, is asked right before the rename: false leaves the old file
+/// as it is, writes nothing and gives false.
+bool writeFileAtomically(const QString &path, QByteArrayView bytes,
+                         const std::function<bool()> &stillReplaceable = {})
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         failToCreate(path, file.errorString());
     writeAllBytes(file, path, bytes);
     syncToDisk(file, path);
+    if (stillReplaceable && !stillReplaceable()) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit())
         failToCreate(path, file.errorString());
+    return true;
 }
 
 } // namespace
@@ -677,4 +693,91 @@ void writeStateFileBytes(const QString &path, QByteArrayView bytes)
 {
     refuseUnlessOwnFile(path);
     writeFileAtomically(path, bytes);
+}
+
+FileStamp readStampedFile(const QString &path, qint64 maxBytes)
+{
+    FileStamp stamp;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modified = info.lastModified();
+    stamp.bytes = readBytesUpTo(path, maxBytes);
+    return stamp;
+}
+
+bool fileStillMatches(const QString &path, const FileStamp &stamp)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return !stamp.exists;
+    if (!stamp.exists || info.size() != stamp.size || info.lastModified() != stamp.modified)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll() == stamp.bytes && file.error() == QFileDevice::NoError;
+}
+
+bool writeStateFileBytesUnlessChanged(const QString &path, QByteArrayView bytes,
+                                      const FileStamp &stamp)
+{
+    refuseUnlessOwnFile(path);
+    return writeFileAtomically(path, bytes, [&] { return fileStillMatches(path, stamp); });
+}
+
+bool removeFileUnlessChanged(const QString &path, const FileStamp &stamp)
+{
+    if (!fileStillMatches(path, stamp))
+        return false;
+    QFile file(path);
+    if (!file.remove())
+        failToCreate(path, file.errorString());
+    return true;
+}
+
+namespace {
+
+/// The identity of the file at a path, whatever name, link or letter case leads to it: its
+/// device and file number. None when nothing is there.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 file = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+#else
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+#endif
+}
+
+} // namespace
+
+bool sameExistingFile(const QString &a, const QString &b)
+{
+    const std::optional<FileIdentity> first = fileIdentity(a);
+    return first && first == fileIdentity(b);
 }

@@ -4,6 +4,7 @@
 // and written.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -79,8 +80,8 @@ const QList<char16_t> &ansiByteTable();
 /// list of 10,000 entries is well under 1 MB), low enough that reading one never holds the
 /// window or its memory for long.
 inline constexpr qint64 maxTextFileBytes = 64 * 1024 * 1024;
-/// "файл слишком большой ...": the reason given for a file above maxTextFileBytes.
-QString tooLargeTextFileReason();
+/// "файл слишком большой (больше 64 МБ)": the reason given for a file above `maxBytes`.
+QString tooLargeTextFileReason(qint64 maxBytes = maxTextFileBytes);
 /// Reads and splits a whole settings, list or quick-slot file. Throws TarnError "Cannot open
 /// file ...", also for a file larger than maxTextFileBytes.
 TextFileLines readTextFile(const QString &path);
@@ -96,9 +97,36 @@ TextEncoding writeStateFile(const QString &path, const QStringList &lines, TextE
 /// Writes the bytes of one of the program's own files as writeStateFile writes lines:
 /// atomically and checked, never through a link nor in place of a device, a pipe or a socket.
 void writeStateFileBytes(const QString &path, QByteArrayView bytes);
+/// A file as it was read, to tell just before it is replaced whether another program (an
+/// outliner the player saves from) wrote it since.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QByteArray bytes;
+};
+/// Reads a whole file and stamps it; a missing file gives a stamp that says so. A file larger
+/// than `maxBytes` is refused with "Cannot open file ..." (tooLargeTextFileReason's kind of
+/// reason); otherwise throws as readFileBytes.
+FileStamp readStampedFile(const QString &path, qint64 maxBytes);
+/// Whether the file at `path` is still the one stamped: its size, time and bytes (or still
+/// missing).
+bool fileStillMatches(const QString &path, const FileStamp &stamp);
+/// writeStateFileBytes, unless the file is no longer the one stamped when the new one is ready
+/// to replace it: then nothing is written and the result is false.
+bool writeStateFileBytesUnlessChanged(const QString &path, QByteArrayView bytes,
+                                      const FileStamp &stamp);
+/// Removes the file, unless it is no longer the one stamped (false). Throws TarnError
+/// "Cannot create file ..." when it cannot be removed.
+bool removeFileUnlessChanged(const QString &path, const FileStamp &stamp);
 /// The absolute path of the readable regular file at `path` (a relative path is taken in the
 /// working folder). Throws TarnError "Cannot open file ..." with the reason when there is
 /// none: a missing file, a folder, a device, a pipe, a socket, a file that cannot be read.
 QString existingFilePath(const QString &path);
+/// Whether two paths lead to one file that exists: the same path, a link to it, another hard
+/// link, or another letter case on a system that ignores case. Two paths where nothing is
+/// are not the same file.
+bool sameExistingFile(const QString &a, const QString &b);
 /// True when something that can be read as a file stands at `path` (not a folder).
 bool fileExists(const QString &path);

@@ -377,7 +377,7 @@ void TForm1::takeUpBaseLoad(StaffBaseLoad load)
     BaseLines.setStaffBase(std::move(load.lines), std::move(load.index));
     readCaptureFile();
     m_services->announce(load.fileMissing ? baseMissingMessage()
-                                          : baseLoadedSpoken(StringGrid1Index.size(), false));
+                                          : baseLoadedSpoken(BaseLines.itemCount(), false));
 }
 
 void TForm1::startBaseLoad()
@@ -414,7 +414,7 @@ void TForm1::takeUpBaseReload(const QString &path, StaffBaseLoad load)
     showBaseLoading(false);
     BaseLines.setStaffBase(std::move(load.lines), std::move(load.index));
     readCaptureFile();
-    m_services->announce(baseLoadedSpoken(StringGrid1Index.size(), true));
+    m_services->announce(baseLoadedSpoken(BaseLines.itemCount(), true));
     m_baseReloadFailed = false;
     showReloadedBase();
 }

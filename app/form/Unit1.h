@@ -424,15 +424,24 @@ private:
     ListHistory m_listHistory;
 
     // ---- The capture file (Unit1Capture.cpp) ----
-    /// The last capture that wrote the file, while "Отменить" takes it back: until the list
-    /// changes (its generation moves) or another step is undone.
+    /// The last capture that wrote the file, while "Отменить" takes it back and then
+    /// "Вернуть" makes it again: until the list changes (its generation moves) or another
+    /// step is undone or made again.
     struct LastCapture
     {
-        QList<CaptureEdit> edits; ///< in the order written
+        CaptureStep step;
         QStringList names;
         quint64 listGeneration = 0;
+        bool undone = false;
     };
     std::optional<LastCapture> m_lastCapture;
+    /// "Вернуть" right after "Отменить" took a capture back: the capture made again. False
+    /// when the last step undone was no capture (or the list changed since).
+    bool redoLastCapture();
+    bool lastCaptureRedoable() const;
+    /// The capture's outcome taken up: the file's text read into the bases, the change shown
+    /// and spoken once.
+    void showCaptureOutcome(const CaptureOutcome &outcome);
     bool lastCaptureUndoable() const;
     QString m_captureFilePath;
     BaseFileWatch *m_captureWatch = nullptr; ///< the capture file, for changes on disk

@@ -2,11 +2,13 @@
 
 #include "app/desktop/basefilewatch.h"
 #include "app/desktop/uiservices.h"
+#include "app/widgets/busycursor.h"
 #include "app/widgets/captureview.h"
 #include "app/widgets/itemlistwidget.h"
 #include "base/identifypaste.h"
 #include "base/recorddiff.h"
 #include "text/error.h"
+#include "text/textfile.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,18 +19,6 @@ using namespace Qt::StringLiterals;
 
 // «В базу»: identified items from the clipboard into the capture file, which the window reads
 // together with the staff base; and «Отменить» right after, which takes the capture back.
-
-namespace {
-
-/// What one capture of a paste did, for the view and the announcement.
-struct CapturedItem
-{
-    QString summary;
-    RecordDiff diff;
-    bool shownChange = false; ///< there was an earlier record, and it differs
-};
-
-} // namespace
 
 void TForm1::readCaptureFile()
 {
@@ -62,64 +52,64 @@ void TForm1::Capture1Click()
         return;
     }
     // Neither the base in the field nor the one loaded (the field may have been edited since)
-    // may be the file that is written.
-    const QFileInfo capture(m_captureFilePath);
-    if (QFileInfo(Edit1->text()) == capture
-        || (!m_baseWatch->path().isEmpty() && QFileInfo(m_baseWatch->path()) == capture))
+    // may be the file that is written. Paths where no file is yet are no file at all.
+    if (sameExistingFile(Edit1->text(), m_captureFilePath)
+        || sameExistingFile(m_baseWatch->path(), m_captureFilePath))
         throw TarnError(u"В базу: база стафа — это и есть файл %1, в который «В базу» пишет "
                         u"опознанные предметы. База стафа не изменяется; выберите другую "
                         u"базу стафа."_s.arg(QDir::toNativeSeparators(m_captureFilePath)));
 
-    QList<CapturedItem> items;
-    QList<CaptureEdit> edits;
-    QStringList names;
-    QString fileText;
-    bool written = false;
-    // Every capture that stood is taken up, even when a later record of the paste fails.
-    const auto takeUp = [&] {
-        if (!written)
-            return;
-        takeUpCaptureText(fileText);
-        showReloadedBase();
-        m_lastCapture = LastCapture{edits, names, ListBox1->itemModel()->generation()};
+    const BusyCursor busy;
+    const CaptureOutcome outcome = captureRecords(
+        m_captureFilePath, paste.records,
+        [this](QStringView name) { return staffRecordNamed(BaseLines.staff(), name); });
+    if (outcome.written) {
+        QStringList names;
+        for (const CaptureStep::Item &item : outcome.step.items)
+            names.append(item.name);
+        m_lastCapture = LastCapture{outcome.step, names, ListBox1->itemModel()->generation(),
+                                    false};
         updateHistoryActions();
-    };
-    try {
-        for (const IdentifiedRecord &record : paste.records) {
-            const CaptureResult result = captureRecord(
-                m_captureFilePath, record, recordLinesNamed(BaseLines.staff(), record.name));
-            CapturedItem item;
-            item.diff = diffRecords(result.previous, result.current);
-            item.summary = captureSummary(result, item.diff);
-            item.shownChange = !result.previous.isEmpty()
-                && result.outcome != CaptureResult::Outcome::Identical;
-            items.append(item);
-            if (result.outcome != CaptureResult::Outcome::Identical) {
-                written = true;
-                fileText = result.fileText;
-                edits.append(result.edit);
-                names.append(result.name);
-            }
-        }
-    } catch (...) {
-        takeUp();
-        throw;
     }
-    takeUp();
+    showCaptureOutcome(outcome);
+}
 
-    QStringList summaries;
-    QStringList changes;
-    for (const CapturedItem &item : items) {
-        summaries.append(item.summary);
-        if (!item.shownChange)
-            continue;
-        if (items.size() > 1)
-            changes.append(item.summary + u":"_s);
-        changes.append(captureChangeLines(item.diff));
-        if (items.size() > 1)
-            changes.append(QString());
+void TForm1::showCaptureOutcome(const CaptureOutcome &outcome)
+{
+    if (outcome.written) {
+        takeUpCaptureText(outcome.fileText);
+        showReloadedBase();
     }
-    const QString spoken = summaries.join(u"; "_s);
+    const QList<CapturedItem> &items = outcome.items;
+    QStringList changes;
+    QString spoken;
+    for (const CapturedItem &item : items) {
+        const bool shownChange = !item.previous.isEmpty()
+            && item.outcome != CapturedItem::Outcome::Identical;
+        if (items.size() == 1) {
+            const RecordDiff diff = diffRecords(item.previous, item.current);
+            spoken = captureSummary(item, diff);
+            if (shownChange)
+                changes = captureChangeLines(diff);
+            break;
+        }
+        if (!shownChange)
+            continue;
+        const RecordDiff diff = diffRecords(item.previous, item.current);
+        changes.append(captureSummary(item, diff) + u":"_s);
+        changes.append(captureChangeLines(diff));
+        changes.append(QString());
+    }
+    // A few items are told one by one; a paste of many is summed up.
+    constexpr qsizetype kItemsToldOneByOne = 3;
+    if (items.size() > kItemsToldOneByOne) {
+        spoken = captureTotals(items);
+    } else if (items.size() > 1) {
+        QStringList summaries;
+        for (const CapturedItem &item : items)
+            summaries.append(captureSummary(item, diffRecords(item.previous, item.current)));
+        spoken = summaries.join(u"; "_s);
+    }
     if (!changes.isEmpty()) {
         auto *view = new CaptureView(spoken, changes, this);
         view->setAttribute(Qt::WA_DeleteOnClose);
@@ -130,29 +120,64 @@ void TForm1::Capture1Click()
 
 bool TForm1::lastCaptureUndoable() const
 {
-    return m_lastCapture && m_lastCapture->listGeneration == ListBox1->itemModel()->generation();
+    return m_lastCapture && !m_lastCapture->undone
+        && m_lastCapture->listGeneration == ListBox1->itemModel()->generation();
+}
+
+bool TForm1::lastCaptureRedoable() const
+{
+    return m_lastCapture && m_lastCapture->undone
+        && m_lastCapture->listGeneration == ListBox1->itemModel()->generation();
 }
 
 bool TForm1::undoLastCapture()
 {
     if (!lastCaptureUndoable()) {
-        m_lastCapture.reset();
+        if (m_lastCapture && !m_lastCapture->undone)
+            m_lastCapture.reset();
         return false;
     }
-    const LastCapture capture = *std::exchange(m_lastCapture, std::nullopt);
-    updateHistoryActions();
-    // Taken back in the reverse order of the writes; the file read again whatever happens.
     QString text;
     try {
-        for (qsizetype i = capture.edits.size() - 1; i >= 0; --i)
-            text = undoCapture(m_captureFilePath, capture.edits[i]);
+        text = undoCapture(m_captureFilePath, m_lastCapture->step);
     } catch (...) {
+        // Nothing was taken back: the capture can still be, once the file can be written.
         readCaptureFile();
         showReloadedBase();
         throw;
     }
+    m_lastCapture->undone = true;
+    updateHistoryActions();
     takeUpCaptureText(text);
     showReloadedBase();
-    m_services->announce(u"Отменено: В базу, %1"_s.arg(capture.names.join(u", "_s)));
+    m_services->announce(u"Отменено: В базу, %1"_s.arg(m_lastCapture->names.join(u", "_s)));
+    return true;
+}
+
+bool TForm1::redoLastCapture()
+{
+    if (!lastCaptureRedoable()) {
+        if (m_lastCapture && m_lastCapture->undone)
+            m_lastCapture.reset();
+        return false;
+    }
+    QList<IdentifiedRecord> records;
+    for (const CaptureStep::Item &item : m_lastCapture->step.items)
+        records.append({item.name, item.after});
+    const CaptureOutcome outcome = captureRecords(
+        m_captureFilePath, records,
+        [this](QStringView name) { return staffRecordNamed(BaseLines.staff(), name); });
+    m_lastCapture->undone = false;
+    if (outcome.written)
+        m_lastCapture->step = outcome.step;
+    else
+        m_lastCapture.reset();
+    updateHistoryActions();
+    if (outcome.written) {
+        takeUpCaptureText(outcome.fileText);
+        showReloadedBase();
+    }
+    m_services->announce(u"Возвращено: В базу, %1"_s.arg(
+        m_lastCapture ? m_lastCapture->names.join(u", "_s) : records.first().name));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "app/form/viewcontents.h"
 #include "app/models/itemcellpainting.h"
 #include "app/models/itemlistmodel.h"
+#include "app/widgets/busycursor.h"
 #include "app/widgets/fittinglabel.h"
 #include "app/widgets/itemlistwidget.h"
 #include "app/widgets/itemtablewidget.h"
@@ -33,18 +34,6 @@ int currentTableRow(const TForm1 &form)
 {
     return std::max(0, form.StringGrid2->currentRow());
 }
-
-/// The busy cursor over the program while it lives. A paste of many megabytes takes a
-/// noticeable time; set before the clipboard is asked for its text, the cursor also goes out
-/// to the desktop with that request.
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 /// "Сортировка": the table sorted by level, highest first, and the list refilled in the
 /// table's new order.
@@ -320,6 +309,9 @@ void TForm1::Undo1Click()
 
 void TForm1::Redo1Click()
 {
+    // "Вернуть" right after "Отменить" took a capture back makes the capture again.
+    if (redoLastCapture())
+        return;
     if (std::optional<ListHistory::Move> move = m_listHistory.redo(listSnapshot()))
         applyListMove(*move, u"Возвращено"_s);
     updateHistoryActions();
@@ -381,7 +373,7 @@ void TForm1::applyListMove(const ListHistory::Move &move, const QString &done)
 void TForm1::updateHistoryActions()
 {
     Undo1->setEnabled(m_listHistory.canUndo() || lastCaptureUndoable());
-    Redo1->setEnabled(m_listHistory.canRedo());
+    Redo1->setEnabled(m_listHistory.canRedo() || lastCaptureRedoable());
 }
 
 void TForm1::N5Click()

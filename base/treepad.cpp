@@ -1,0 +1,127 @@
+#include "base/treepad.h"
+
+#include "base/recordmarkers.h"
+#include "text/strops.h"
+#include "text/textfile.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kTreePadHeader = u"<Treepad version";
+constexpr QStringView kNodeLine = u"<node>";
+constexpr QStringView kNodeEndLine = u"<end node> 5P9i0s8y19Z";
+
+} // namespace
+
+bool isTreePadText(QStringView text)
+{
+    return text.startsWith(kTreePadHeader);
+}
+
+TreePadText::TreePadText(QStringView text) : m_text(text)
+{
+    for (const LineRange &range : lineRanges(text)) {
+        m_starts.append(range.start);
+        m_lengths.append(range.length);
+    }
+    if (!isTreePadText(text))
+        return;
+    const qsizetype n = lineCount();
+    const auto lineOrEmpty = [&](qsizetype i) { return i < n ? line(i) : QStringView(); };
+    const auto startOf = [&](qsizetype i) { return i < n ? m_starts.at(i) : text.size(); };
+    qsizetype i = 1;
+    while (i < n) {
+        if (!line(i).startsWith(u"dt=") || lineOrEmpty(i + 1) != kNodeLine) {
+            ++i;
+            continue;
+        }
+        TreePadNode node;
+        node.start = m_starts.at(i);
+        node.title = lineOrEmpty(i + 2).toString();
+        node.depth = lineOrEmpty(i + 3).toString();
+        node.firstTextLine = std::min(i + 4, n);
+        qsizetype end = node.firstTextLine;
+        while (end < n && !containsText(line(end), kEndMarker))
+            ++end;
+        node.endLine = end;
+        node.textStart = startOf(node.firstTextLine);
+        node.textEnd = startOf(end);
+        node.end = end + 1 < n ? m_starts.at(end + 1) : text.size();
+        m_nodes.append(node);
+        i = end + 1;
+    }
+}
+
+QStringView TreePadText::line(qsizetype i) const
+{
+    return m_text.sliced(m_starts.at(i), m_lengths.at(i));
+}
+
+QList<QStringView> TreePadText::nodeLines(const TreePadNode &node) const
+{
+    QList<QStringView> lines;
+    lines.reserve(node.endLine - node.firstTextLine);
+    for (qsizetype i = node.firstTextLine; i < node.endLine; ++i)
+        lines.append(line(i));
+    return lines;
+}
+
+QList<TreePadNode> treePadNodes(QStringView text)
+{
+    return TreePadText(text).nodes();
+}
+
+QString crlfJoined(const QStringList &lines)
+{
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    return text;
+}
+
+QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines)
+{
+    QString text = u"dt=Text\r\n<node>\r\n"_s;
+    text.append(title).append(u"\r\n").append(depth).append(u"\r\n");
+    text.append(crlfJoined(lines)).append(kNodeEndLine).append(u"\r\n");
+    return text;
+}
+
+QString treePadRootNodeText(QStringView rootTitle)
+{
+    return treePadNodeText(rootTitle, u"0", {});
+}
+
+QString newTreePadText(QStringView rootTitle)
+{
+    return u"<Treepad version 3.0>\r\n"_s + treePadRootNodeText(rootTitle);
+}
+
+QString withEdits(QStringView text, QList<TextEdit> edits)
+{
+    std::stable_sort(edits.begin(), edits.end(), [](const TextEdit &a, const TextEdit &b) {
+        return a.at < b.at || (a.at == b.at && a.length < b.length);
+    });
+    qsizetype size = text.size();
+    for (const TextEdit &edit : edits)
+        size += edit.replacement.size() - edit.length;
+    QString result;
+    result.reserve(size);
+    qsizetype copied = 0;
+    for (const TextEdit &edit : edits) {
+        result += text.sliced(copied, edit.at - copied);
+        result += edit.replacement;
+        copied = edit.at + edit.length;
+    }
+    result += text.sliced(copied);
+    return result;
+}

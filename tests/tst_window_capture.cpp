@@ -128,7 +128,18 @@ struct Window
     {
         return readItemTableRow(form->StringGrid2, row)[LevelColumn];
     }
-    CaptureView *shownView() const { return form->findChild<CaptureView *>(); }
+    /// The change window the last capture opened, if it is open.
+    CaptureView *shownView() const
+    {
+        const QList<CaptureView *> views = form->findChildren<CaptureView *>();
+        return views.isEmpty() || !views.last()->isVisible() ? nullptr : views.last();
+    }
+    /// What the last capture told: its change window's summary, which is read as the window
+    /// opens, or else its announcement.
+    QString told() const
+    {
+        return shownView() ? shownView()->summary()->text() : lastAnnouncement();
+    }
 };
 
 } // namespace
@@ -170,9 +181,11 @@ private slots:
         w.showEntries({u"длинный меч"_s});
         QCOMPARE(w->memo3->toPlainText(), kOldSword.join(u'\n'));
 
+        const qsizetype announced = w.services.announcements.size();
         w.capture(identifyPaste(kNewSword));
         QCOMPARE(w.services.errors, QStringList());
-        QCOMPARE(w.lastAnnouncement(), u"длинный меч обновлён: изменились 2 строки"_s);
+        QCOMPARE(w.told(), u"длинный меч обновлён: изменились 2 строки"_s);
+        QCOMPARE(w.services.announcements.size(), announced); // heard once, with the window
         // The lore shown follows; the table and the searches list the item once.
         QCOMPARE(w->memo3->toPlainText(), kNewSword.join(u'\n'));
         QCOMPARE(w->StringGrid1Index.size(), 2);
@@ -194,7 +207,7 @@ private slots:
         QStringList newest = kNewSword;
         newest.last() = u"попадание +5"_s;
         w.capture(identifyPaste(newest) + identifyPaste(kHelmet));
-        QCOMPARE(w.lastAnnouncement(),
+        QCOMPARE(w.told(),
                  u"длинный меч обновлён: изменилась 1 строка; шлем стража: запись та же, файл "
                  u"не изменён"_s);
         QCOMPARE(w.captureBytes().count(cp1251(u"Предмет 'длинный меч'"_s)), 1);
@@ -339,8 +352,7 @@ private slots:
         capital[3] = u"мин.уровень 14"_s;
         w.capture(identifyPaste(capital));
         QCOMPARE(w.services.errors, QStringList());
-        QVERIFY2(w.lastAnnouncement().startsWith(u"Длинный меч обновлён"_s),
-                 qPrintable(w.lastAnnouncement()));
+        QVERIFY2(w.told().startsWith(u"Длинный меч обновлён"_s), qPrintable(w.told()));
         w.showEntries({u"длинный меч"_s, u"Длинный меч"_s});
         QCOMPARE(w.tableLevel(0), u"14"_s);
         QCOMPARE(w.tableLevel(1), u"14"_s);

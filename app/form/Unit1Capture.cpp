@@ -110,12 +110,15 @@ void TForm1::showCaptureOutcome(const CaptureOutcome &outcome)
             summaries.append(captureSummary(item, diffRecords(item.previous, item.current)));
         spoken = summaries.join(u"; "_s);
     }
+    // The outcome is heard once: a change window, when it opens, is read with its summary;
+    // else the summary is announced.
     if (!changes.isEmpty()) {
         auto *view = new CaptureView(spoken, changes, this);
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->show();
+    } else {
+        m_services->announce(spoken);
     }
-    m_services->announce(spoken);
 }
 
 bool TForm1::lastCaptureUndoable() const

@@ -66,7 +66,8 @@ CaptureView::CaptureView(const QString &summary, const QStringList &changes, QWi
     m_changes->setTabChangesFocus(true);
     m_changes->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_changes->setAccessibleName(u"Изменения записи предмета"_s);
-    m_changes->setAccessibleDescription(summary + u". Только для чтения. Escape закрывает."_s);
+    // The summary above is read with the window as it opens: not a second time here.
+    m_changes->setAccessibleDescription(u"Только для чтения. Escape закрывает."_s);
     m_changes->setPlainText(changes.join(u'\n'));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);

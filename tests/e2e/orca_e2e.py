@@ -14,8 +14,9 @@ command Orca must say its outcome, once:
   F11 «Отменить», Shift+F11 «Вернуть», F8 and a name search, F9 and a property search, F12
   and the filter, a quick save (its message box) and a quick load, the list's menu opened
   with Shift+F10 (its first item), «Сравнить» chosen in that menu (the comparison's window),
-  an error box (a quick slot whose file cannot be written), and the base file changed on
-  disk (read again).
+  an error box (a quick slot whose file cannot be written), Shift+F2 «В базу» with identify
+  output on the clipboard (a new item, taken back with F11 and made again with Shift+F11, then
+  a changed item with its change window), and the base file changed on disk (read again).
 
 Usage: orca_e2e.py PROGRAM STAFF_BASE
        (TARNBOOK_ORCA_LOG=FILE keeps Orca's debug log there, passed or not)
@@ -205,6 +206,18 @@ class Job:
         self._close_previous()
 
 
+# Identify output as the player copies it from the game client: the command's echo, the
+# record and the prompt.
+IDENTIFIED_NEW = ("123H 80M 400V Вых:СЮ> опознать перо\n"
+                  "Предмет 'перо феникса', Тип предмета: Обычный\n"
+                  "Вн  Ва\nОценка: 4, 6\nмин.уровень 18\n\n123H 80M 400V Вых:СЮ>\n")
+IDENTIFIED_CHANGED = ("123H 80M 400V Вых:СЮ> опознать фонарь\n"
+                      "Предмет 'старый фонарь', Тип предмета: Обычный\n"
+                      "Вн  Ва  Сл\nОценка: 3, 2, 6\nСВЕТ !ПК\nмин.уровень 5, удача +3\n"
+                      "Модификаторы :\nудача +3\nзащита -1\n"
+                      "Места лоада: Город, лавка старьёвщика\n\n123H 80M 400V Вых:СЮ>\n")
+
+
 def write_orca_settings(prefs):
     os.makedirs(prefs, exist_ok=True)
     with open(os.path.join(prefs, "user-settings.conf"), "w", encoding="utf-8") as out:
@@ -284,12 +297,27 @@ def run_job(desktop, speech, program, workdir):
     job.command("Alt+Shift+2 (cannot save)", "save2.txt", "alt+shift+2")
     job.close_box()
 
+    # «В базу» with identify output on the clipboard: a new item, taken back and made again,
+    # then a changed record of a staff base item, whose change window opens; each outcome is
+    # said once (the change window does not say the summary a second time).
+    desktop.own_clipboard(IDENTIFIED_NEW.encode("utf-8"))
+    job.command("Shift+F2 «В базу» (new)", "В базу: перо феникса, новый предмет", "shift+F2")
+    job.command("F11 «Отменить» (capture)", "Отменено: В базу, перо феникса", "F11")
+    job.command("Shift+F11 «Вернуть» (capture)", "Возвращено: В базу, перо феникса",
+                "shift+F11")
+    desktop.own_clipboard(IDENTIFIED_CHANGED.encode("utf-8"))
+    said = job.command("Shift+F2 «В базу» (changed)", "старый фонарь обновлён", "shift+F2")
+    if not any("В базу: что изменилось" in utterance for utterance in said):
+        job.speech.wait("the change window", "В базу: что изменилось")
+    job.focus("Escape (the change window closes)", "", "Escape")
+
     # The base file written again on disk: the program reads it again and says so.
     with open(os.path.join(workdir, "staff.hjt"), "rb") as base:
         content = base.read()
     with open(os.path.join(workdir, "staff.hjt"), "wb") as base:
         base.write(content)
-    job.command("the base file changed", "База стафа перечитана: 10 предметов")
+    # Ten items of the staff base and the one captured besides them.
+    job.command("the base file changed", "База стафа перечитана: 11 предметов")
     job.finish()
     desktop.close_window(process, window)
     return job.heard

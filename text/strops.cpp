@@ -101,6 +101,14 @@ QStringView trimText(QStringView s)
     return s.sliced(begin, end - begin);
 }
 
+QStringView withoutTrailingBlanks(QStringView s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s[end - 1].unicode() <= 0x20)
+        --end;
+    return s.first(end);
+}
+
 bool isBlankText(QStringView s)
 {
     return withoutTrailingBlanks(s).isEmpty();

@@ -29,16 +29,7 @@ QString replaceEvery(const QString &s, QStringView what, QStringView with);
 QString trimText(const QString &s);
 QStringView trimText(QStringView s);
 /// `s` without the characters up to U+0020 at its end (trimText's right half).
-/// A template in name only: a source file that still has a function of this name of its own
-/// gets that one, as the better match, instead of an ambiguous call.
-template<int = 0>
-QStringView withoutTrailingBlanks(QStringView s)
-{
-    qsizetype end = s.size();
-    while (end > 0 && s[end - 1].unicode() <= 0x20)
-        --end;
-    return s.first(end);
-}
+QStringView withoutTrailingBlanks(QStringView s);
 /// Whether `s` holds nothing but characters up to U+0020 (an empty text included).
 bool isBlankText(QStringView s);
 /// Lower case as the user's locale has it, Cyrillic included. ASCII and the Russian

@@ -128,11 +128,15 @@ private:
     TextPlace m_level;
 };
 
+/// How many records are read between two looks at the stop.
+constexpr qsizetype kRecordsBetweenStopChecks = 4096;
+
 /// `count` results of `read(i)`, made in `pieces` runs of about equal length at once. Each
 /// run calls `prefetch(i)` a few places ahead of `read`, so that what read(i) needs is on its
-/// way from memory by the time it gets there.
+/// way from memory by the time it gets there. Throws ReadStopped once `stop` is asked for.
 template<typename T, typename Read, typename Prefetch>
-std::vector<T> readInPieces(qsizetype count, int pieces, Read read, Prefetch prefetch)
+std::vector<T> readInPieces(qsizetype count, int pieces, Read read, Prefetch prefetch,
+                            const StopToken &stop)
 {
     constexpr qsizetype kLookAhead = 8;
     // A std::vector: QList's sized constructor does not report a failed allocation.
@@ -143,6 +147,8 @@ std::vector<T> readInPieces(qsizetype count, int pieces, Read read, Prefetch pre
         for (qsizetype i = begin; i < std::min(end, begin + kLookAhead); ++i)
             prefetch(i);
         for (qsizetype i = begin; i < end; ++i) {
+            if ((i - begin) % kRecordsBetweenStopChecks == 0)
+                stop.throwIfStopped();
             if (i + kLookAhead < end)
                 prefetch(i + kLookAhead);
             results[i] = read(i);
@@ -153,7 +159,7 @@ std::vector<T> readInPieces(qsizetype count, int pieces, Read read, Prefetch pre
 
 } // namespace
 
-ItemIndex ScanItemIndex(const StaffBase &lines, int readPieces)
+ItemIndex ScanItemIndex(const StaffBase &lines, int readPieces, const StopToken &stop)
 {
     const QList<qsizetype> &headers = lines.headerLines();
     const QList<qsizetype> &levels = lines.levelLines();
@@ -163,17 +169,19 @@ ItemIndex ScanItemIndex(const StaffBase &lines, int readPieces)
     const RecordReader reader(lines);
     const std::vector<HeaderFacts> headerFacts = readInPieces<HeaderFacts>(
         headers.size(), pieces, [&](qsizetype k) { return reader.readHeader(headers[k]); },
-        [&](qsizetype k) { reader.prefetchHeader(headers[k]); });
+        [&](qsizetype k) { reader.prefetchHeader(headers[k]); }, stop);
     const std::vector<TextPlace> levelChars = readInPieces<TextPlace>(
         levels.size(), pieces, [&](qsizetype k) { return reader.readLevel(levels[k]); },
-        [&](qsizetype k) { reader.prefetchLines(levels[k], levels[k]); });
+        [&](qsizetype k) { reader.prefetchLines(levels[k], levels[k]); }, stop);
 
     // Only lines holding "Предмет" or "мин.уровень" change the scan: visit those in file
     // order, the header step before the level step on a line that holds both.
     IndexScan scan(lines);
     qsizetype h = 0;
     qsizetype l = 0;
-    while (h < headers.size() || l < levels.size()) {
+    for (qsizetype step = 0; h < headers.size() || l < levels.size(); ++step) {
+        if (step % kRecordsBetweenStopChecks == 0)
+            stop.throwIfStopped();
         const qsizetype next = std::min(h < headers.size() ? headers[h] : lines.lineCount(),
                                         l < levels.size() ? levels[l] : lines.lineCount());
         if (h < headers.size() && headers[h] == next)

@@ -140,11 +140,12 @@ void LineScan::indexQuotes()
     }
 }
 
-void LineScan::run()
+void LineScan::run(const StopToken &stop)
 {
     const char16_t *p = m_text.utf16();
     const qsizetype n = m_end;
     qsizetype k = m_lineStart;
+    stop.throwIfStopped();
 #if TARNBOOK_SSE2
     // Eight characters at a time: most blocks hold none of the characters that matter. A
     // marker's first character (the level marker's ".") counts only when the character after
@@ -165,29 +166,40 @@ void LineScan::run()
     // The LF of a CR LF needs no visit: the CR has ended the line. `crBefore` carries a CR
     // in the last place of one block over to the next.
     unsigned crBefore = 0;
-    for (; k + 9 <= n; k += 8) { // the block and the character after it
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1));
-        const __m128i isLf = _mm_cmpeq_epi16(v, lf);
-        const __m128i isCr = _mm_cmpeq_epi16(v, cr);
-        const __m128i markers = _mm_or_si128(
-            _mm_or_si128(both(v, headerFirst, after, headerNext),
-                         both(v, endFirst, after, endNext)),
-            _mm_or_si128(both(v, levelDot, after, levelNext), _mm_cmpeq_epi16(v, apostrophe)));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(isLf, isCr), markers);
-        // One bit per character: bit 2j for the character at k + j.
-        const unsigned crMask = unsigned(_mm_movemask_epi8(isCr)) & 0x5555u;
-        const unsigned lfAfterCr = unsigned(_mm_movemask_epi8(isLf)) & 0x5555u
-            & ((crMask << 2) | crBefore);
-        crBefore = (crMask >> 14) & 1u;
-        unsigned mask = unsigned(_mm_movemask_epi8(hits)) & 0x5555u & ~lfAfterCr;
-        while (mask) {
-            visit(k + std::countr_zero(mask) / 2);
-            mask &= mask - 1;
+    while (k + 9 <= n) {
+        // The stop is looked at once a stretch, outside the loop over the blocks.
+        stop.throwIfStopped();
+        const qsizetype stretchEnd = std::min(n, k + kCharsBetweenStopChecks);
+        for (; k + 9 <= stretchEnd; k += 8) { // the block and the character after it
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 1));
+            const __m128i isLf = _mm_cmpeq_epi16(v, lf);
+            const __m128i isCr = _mm_cmpeq_epi16(v, cr);
+            const __m128i markers = _mm_or_si128(
+                _mm_or_si128(both(v, headerFirst, after, headerNext),
+                             both(v, endFirst, after, endNext)),
+                _mm_or_si128(both(v, levelDot, after, levelNext), _mm_cmpeq_epi16(v, apostrophe)));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(isLf, isCr), markers);
+            // One bit per character: bit 2j for the character at k + j.
+            const unsigned crMask = unsigned(_mm_movemask_epi8(isCr)) & 0x5555u;
+            const unsigned lfAfterCr = unsigned(_mm_movemask_epi8(isLf)) & 0x5555u
+                & ((crMask << 2) | crBefore);
+            crBefore = (crMask >> 14) & 1u;
+            unsigned mask = unsigned(_mm_movemask_epi8(hits)) & 0x5555u & ~lfAfterCr;
+            while (mask) {
+                visit(k + std::countr_zero(mask) / 2);
+                mask &= mask - 1;
+            }
         }
     }
 #endif
-    visitRange(k, n);
+    // What the blocks left (all of the text without SSE2), a stretch at a time.
+    while (k < n) {
+        stop.throwIfStopped();
+        const qsizetype stretchEnd = std::min(n, k + kCharsBetweenStopChecks);
+        visitRange(k, stretchEnd);
+        k = stretchEnd;
+    }
     finish(n);
 }
 
@@ -307,7 +319,7 @@ LineScan PieceScan::finish(const QString &text)
     return std::move(m_scan);
 }
 
-LineScan scanInPieces(QStringView text, int pieces)
+LineScan scanInPieces(QStringView text, int pieces, const StopToken &stop)
 {
     const QList<qsizetype> bounds = pieceBounds(text, pieces);
     std::vector<LineScan> scans;
@@ -317,7 +329,7 @@ LineScan scanInPieces(QStringView text, int pieces)
                            k == 0 ? text.size() : bounds[k + 1] - bounds[k]);
     std::vector<std::function<void()>> jobs;
     for (LineScan &scan : scans)
-        jobs.push_back([&scan] { scan.run(); });
+        jobs.push_back([&scan, &stop] { scan.run(stop); });
     runAtOnce(jobs);
     for (std::size_t k = 1; k < scans.size(); ++k)
         scans[0].append(scans[k]);

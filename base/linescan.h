@@ -6,6 +6,7 @@
 
 #include "base/staffbase.h"
 #include "text/largebuffer.h"
+#include "text/stoptoken.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -45,8 +46,9 @@ public:
         reserveWithLargePages(lines, roomFor / 24 + 16);
     }
 
-    /// Scans the piece; quotedInHeader comes out sorted.
-    void run();
+    /// Scans the piece; quotedInHeader comes out sorted. Throws ReadStopped, a stretch of
+    /// the text at a time, once `stop` is asked for.
+    void run(const StopToken &stop = {});
     /// Appends the scan of the piece that follows this one.
     void append(const LineScan &next);
 
@@ -69,6 +71,8 @@ public:
     /// How far past a visited place the visit may read: past the longest marker, and the LF
     /// of a CR LF.
     static constexpr qsizetype kLookAhead = 16;
+    /// How many characters run() scans between two looks at its stop.
+    static constexpr qsizetype kCharsBetweenStopChecks = qsizetype(1) << 16;
 
     QList<StaffBase::PackedLine> lines;
     QList<qsizetype> headers;
@@ -130,5 +134,5 @@ private:
 };
 
 /// The scan of a whole text, its pieces scanned at once, each on a thread of its own, and
-/// joined in order.
-LineScan scanInPieces(QStringView text, int pieces);
+/// joined in order. Throws ReadStopped once `stop` is asked for.
+LineScan scanInPieces(QStringView text, int pieces, const StopToken &stop = {});

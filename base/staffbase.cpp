@@ -228,14 +228,15 @@ void StaffBase::bucketQuotedTexts()
     }
 }
 
-StaffBase staffBaseFromText(QString text, int scanPieces)
+StaffBase staffBaseFromText(QString text, int scanPieces, const StopToken &stop)
 {
     checkAddressable(text);
-    LineScan scan = scanInPieces(text, scanPieces > 0 ? scanPieces : piecesFor(text.size()));
+    LineScan scan = scanInPieces(text, scanPieces > 0 ? scanPieces : piecesFor(text.size()), stop);
+    stop.throwIfStopped();
     return StaffBaseBuilder::fromScan(std::move(text), std::move(scan));
 }
 
-StaffBase readStaffBaseFile(const QString &path, qint64 pieceBytes)
+StaffBase readStaffBaseFile(const QString &path, qint64 pieceBytes, const StopToken &stop)
 {
     // A file read in the ANSI code page is scanned as its pieces are decoded; any other is
     // scanned once decoded.
@@ -248,11 +249,12 @@ StaffBase readStaffBaseFile(const QString &path, qint64 pieceBytes)
             (*pieceScan)(decoded, piece, at);
         };
     }
-    QString text = readDecodedFile(path, visitor, pieceBytes).text;
+    QString text = readDecodedFile(path, visitor, pieceBytes, stop).text;
     checkAddressable(text);
     if (!pieceScan || !pieceScan->covered(text))
-        return staffBaseFromText(std::move(text));
+        return staffBaseFromText(std::move(text), 0, stop);
     LineScan scan = pieceScan->finish(text);
+    stop.throwIfStopped();
     return StaffBaseBuilder::fromScan(std::move(text), std::move(scan));
 }
 
@@ -279,7 +281,7 @@ void checkStaffBaseOpens(const QString &path)
     existingFilePath(path);
 }
 
-StaffBaseLoad LoadStaffBase(const QString &path)
+StaffBaseLoad LoadStaffBase(const QString &path, const StopToken &stop)
 {
     StaffBaseLoad load;
     if (staffBaseMissing(path)) {
@@ -288,8 +290,8 @@ StaffBaseLoad LoadStaffBase(const QString &path)
     }
     refuseFolder(path);
     try {
-        load.lines = readStaffBaseFile(path);
-        load.index = ScanItemIndex(load.lines);
+        load.lines = readStaffBaseFile(path, baseReadPieceBytes, stop);
+        load.index = ScanItemIndex(load.lines, 0, stop);
     } catch (const std::bad_alloc &) {
         throw TarnError(cannotOpenFileMessage(path, u"The file is too large to hold in memory."_s));
     }

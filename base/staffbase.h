@@ -4,6 +4,7 @@
 // the item table and the whole-base searches.
 
 #include "base/itemindex.h"
+#include "text/stoptoken.h"
 #include "text/strops.h"
 #include "text/textfile.h"
 
@@ -80,7 +81,7 @@ public:
     };
 
 private:
-    friend StaffBase staffBaseFromText(QString text, int scanPieces);
+    friend StaffBase staffBaseFromText(QString text, int scanPieces, const StopToken &stop);
     friend class StaffBaseBuilder;
     void findRecordStops();
     void bucketQuotedTexts();
@@ -117,8 +118,9 @@ struct StaffBaseLoad
 
 /// Reads the file by the text-file rule and scans it. fileMissing when no file is at the path
 /// (an empty path included). Throws TarnError when a file exists but cannot be read (a folder
-/// included).
-StaffBaseLoad LoadStaffBase(const QString &path);
+/// included). Once `stop` is asked for, the read, the scan and the item index stop at their
+/// next look and throw ReadStopped: a load gives the whole base or nothing.
+StaffBaseLoad LoadStaffBase(const QString &path, const StopToken &stop = {});
 /// Whether LoadStaffBase(path) would find no file: an empty path, or nothing at the path.
 bool staffBaseMissing(const QString &path);
 /// Throws the TarnError that LoadStaffBase(path) would throw before reading a byte: for a
@@ -127,17 +129,21 @@ bool staffBaseMissing(const QString &path);
 void checkStaffBaseOpens(const QString &path);
 /// BaseLines over a decoded file text. The text is scanned in `scanPieces` pieces at once, each
 /// on a thread of its own; 0 chooses by the text's size and the number of cores. The result
-/// does not depend on the number of pieces.
-StaffBase staffBaseFromText(QString text, int scanPieces = 0);
+/// does not depend on the number of pieces. Throws ReadStopped once `stop` is asked for.
+StaffBase staffBaseFromText(QString text, int scanPieces = 0, const StopToken &stop = {});
+/// How much of the staff base file is read and decoded at a time.
+inline constexpr qint64 baseReadPieceBytes = qint64(1) << 20;
 /// BaseLines of a file read by the text-file rule, `pieceBytes` at a time (the program's own
 /// piece size unless told); the same as staffBaseFromText of the file's decoded text. Throws
-/// as readDecodedFile does; std::bad_alloc when memory runs short.
-StaffBase readStaffBaseFile(const QString &path, qint64 pieceBytes = qint64(1) << 20);
+/// as readDecodedFile does; std::bad_alloc when memory runs short; ReadStopped once `stop` is
+/// asked for.
+StaffBase readStaffBaseFile(const QString &path, qint64 pieceBytes = baseReadPieceBytes,
+                            const StopToken &stop = {});
 /// ItemIndex from BaseLines: one row per item, appended at its level line or, without one,
 /// at the next header; names unique ignoring letter case, the first one winning. The records
 /// are read in `readPieces` pieces at once, chosen as for staffBaseFromText when 0; the
-/// result does not depend on it.
-ItemIndex ScanItemIndex(const StaffBase &lines, int readPieces = 0);
+/// result does not depend on it. Throws ReadStopped once `stop` is asked for.
+ItemIndex ScanItemIndex(const StaffBase &lines, int readPieces = 0, const StopToken &stop = {});
 
 /// The lore view's text when the file is missing: "файл базы не найден".
 QString baseMissingMessage();

@@ -1,6 +1,5 @@
 #include "list/outcomewords.h"
 
-#include "list/parser.h"
 #include "text/plural.h"
 
 #include <QFileInfo>
@@ -12,6 +11,11 @@ QString lineCountText(qsizetype count)
     return countedText(count, u"строка", u"строки", u"строк");
 }
 
+QString itemCountText(qsizetype count)
+{
+    return countedText(count, u"предмет", u"предмета", u"предметов");
+}
+
 QString listCountSpoken(qsizetype count)
 {
     return count == 0 ? u"Список пуст"_s : u"Предметов в списке: "_s + QString::number(count);
@@ -19,13 +23,14 @@ QString listCountSpoken(qsizetype count)
 
 QString foundSpoken(qsizetype count)
 {
-    return count == 0 ? u"Ничего не найдено"_s : u"Найдено: "_s + countText(count);
+    return count == 0 ? u"Ничего не найдено"_s : u"Найдено: "_s + itemCountText(count);
 }
 
 QString historyMoveSpoken(QStringView done, const QString &command, qsizetype countBefore,
                           qsizetype countAfter)
 {
-    return u"%1: %2, %3 → %4"_s.arg(done, command, countText(countBefore), countText(countAfter));
+    return u"%1: %2, %3 → %4"_s.arg(done, command, itemCountText(countBefore),
+                                    itemCountText(countAfter));
 }
 
 QString packetSpoken(qsizetype lines)
@@ -42,7 +47,7 @@ QString copiedSpoken(qsizetype lines)
 QString baseLoadedSpoken(qsizetype items, bool reloaded)
 {
     return (reloaded ? u"База стафа перечитана: "_s : u"База стафа загружена: "_s)
-        + countText(items);
+        + itemCountText(items);
 }
 
 QString listSavedSpoken(const QString &path)

@@ -1,3 +1,4 @@
+#include "base/linescan.h"
 #include "base/staffbase.h"
 #include "cp1251.h"
 #include "text/error.h"
@@ -10,6 +11,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -303,6 +306,83 @@ private slots:
             QVERIFY2(e.message().startsWith(u"Cannot open file \"%1\". "_s.arg(dir.path())),
                      qPrintable(e.message()));
         }
+    }
+
+    /// A base large enough for many pieces of the file, many stretches of the scan and many
+    /// thousands of records, in each way a file is decoded.
+    void stoppedLoadGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = randombase::randomBaseText(7, 60000);
+        QTest::newRow("ansi, scanned as it is read") << cp1251(text);
+        QTest::newRow("utf-8 with its mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::newRow("utf-8 without a mark") << text.toUtf8();
+    }
+    /// A stop asked for before the load, or while it runs, ends it with ReadStopped: never a
+    /// half base. A read that is not stopped gives the base a load without a stop gives.
+    void stoppedLoadGivesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"staff.hjt"_s);
+        writeFile(path, bytes);
+        QVERIFY(bytes.size() > 4 * baseReadPieceBytes);
+        const StaffBaseLoad whole = LoadStaffBase(path);
+        QVERIFY(whole.lines.headerLines().size() > 3 * 4096);
+        QVERIFY(whole.lines.text().size() > 4 * LineScan::kCharsBetweenStopChecks);
+
+        const StopSource notStopped;
+        const StaffBaseLoad read = LoadStaffBase(path, notStopped.token());
+        QCOMPARE(read.lines.text(), whole.lines.text());
+        QCOMPARE(read.lines.headerLines(), whole.lines.headerLines());
+        QCOMPARE(read.index, whole.index);
+
+        StopSource stopped;
+        stopped.requestStop();
+        QVERIFY_THROWS_EXCEPTION(ReadStopped, LoadStaffBase(path, stopped.token()));
+        // Each step on its own: the file read, the scan of a text in one piece and in
+        // several, and the item index of a base already scanned.
+        QVERIFY_THROWS_EXCEPTION(ReadStopped,
+                                 readDecodedFile(path, {}, baseReadPieceBytes, stopped.token()));
+        for (int pieces : {1, 3})
+            QVERIFY_THROWS_EXCEPTION(
+                ReadStopped, staffBaseFromText(whole.lines.text(), pieces, stopped.token()));
+        for (int pieces : {1, 3})
+            QVERIFY_THROWS_EXCEPTION(ReadStopped,
+                                     ScanItemIndex(whole.lines, pieces, stopped.token()));
+
+        // Stopped from another thread while it reads: the whole base or nothing, however far
+        // the load had come.
+        for (int round = 0; round < 4; ++round) {
+            StopSource stop;
+            auto load = std::async(std::launch::async, [&path, token = stop.token()] {
+                return LoadStaffBase(path, token);
+            });
+            stop.requestStop();
+            try {
+                const StaffBaseLoad got = load.get();
+                QCOMPARE(got.lines.text(), whole.lines.text());
+                QCOMPARE(got.index, whole.index);
+            } catch (const ReadStopped &) {}
+        }
+    }
+
+    /// The file read looks at its stop at every piece: a stop asked for while the first piece
+    /// is taken in ends the read before the second.
+    void fileReadStopsAtTheNextPiece()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"staff.hjt"_s);
+        writeFile(path, cp1251(u"я\r\n"_s + randombase::randomBaseText(3, 2000)));
+        StopSource stop;
+        int piecesSeen = 0;
+        const AnsiPieceVisitor stopAtFirst = [&](QStringView, QByteArrayView, qsizetype) {
+            ++piecesSeen;
+            stop.requestStop();
+        };
+        QVERIFY_THROWS_EXCEPTION(ReadStopped,
+                                 readDecodedFile(path, stopAtFirst, 4096, stop.token()));
+        QCOMPARE(piecesSeen, 1);
     }
 
     void badInputLoads_data()

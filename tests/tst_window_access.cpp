@@ -275,7 +275,8 @@ private slots:
         m_services.clipboard = u"шлем\r\nкольцо\r\n"_s;
         m_services.announcements.clear(); // the start-up's word on the base
         m_form->Button1Click();
-        QCOMPARE(m_form->Label1->accessibleName(), u"2 предметов"_s);
+        QCOMPARE(m_form->Label1->text(), u"2 предметов"_s);
+        QCOMPARE(m_form->Label1->accessibleName(), u"2 предмета"_s);
         QCOMPARE(m_services.announcements, QStringList{u"Предметов в списке: 2"_s});
         // The list's description leaves the count to the announcement and to the screen
         // reader's own count of the list: said there too, it would be said twice.

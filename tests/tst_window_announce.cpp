@@ -142,7 +142,7 @@ private slots:
                 int key = Qt::Key_Return;
                 form.Edit3KeyDown(key, Qt::NoModifier);
             },
-            u"Найдено: 1 предметов"_s);
+            u"Найдено: 1 предмет"_s);
         row(
             "поиск по свойству, ничего",
             [](TForm1 &form, FakeUiServices &) {
@@ -166,7 +166,7 @@ private slots:
                 desk.announcements.clear();
                 form.Undo1Click();
             },
-            u"Отменено: очистка, 0 предметов → 2 предметов"_s);
+            u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
             [](TForm1 &form, FakeUiServices &desk) {
@@ -175,7 +175,7 @@ private slots:
                 desk.announcements.clear();
                 form.Redo1Click();
             },
-            u"Возвращено: очистка, 2 предметов → 0 предметов"_s);
+            u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
             "Пакетные", [](TForm1 &form, FakeUiServices &) { form.Button4Click(); },
             u"Пакет в буфере обмена: 2 строки"_s);
@@ -218,7 +218,7 @@ private slots:
             u"Предметов в списке: 2"_s);
         row(
             "Загрузить базу", [](TForm1 &form, FakeUiServices &) { form.clickButton6(); },
-            u"База стафа загружена: 2 предметов"_s);
+            u"База стафа загружена: 2 предмета"_s);
         row(
             "Загрузить базу, файла нет",
             [](TForm1 &form, FakeUiServices &) {

@@ -196,7 +196,7 @@ private slots:
                 heard.clear();
                 form.Undo1Click();
             },
-            u"Отменено: очистка, 0 предметов → 2 предметов"_s);
+            u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
             [](TForm1 &form) {
@@ -205,7 +205,7 @@ private slots:
                 heard.clear();
                 form.Redo1Click();
             },
-            u"Возвращено: очистка, 2 предметов → 0 предметов"_s);
+            u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
             "Пакетные", [](TForm1 &form) { form.Button4Click(); },
             u"Пакет в буфере обмена: 2 строки"_s);
@@ -215,7 +215,7 @@ private slots:
                 form.Edit3->setText(u"плащ"_s);
                 pressReturn(form, &TForm1::Edit3KeyDown);
             },
-            u"Найдено: 1 предметов"_s);
+            u"Найдено: 1 предмет"_s);
         row(
             "фильтр",
             [](TForm1 &form) {
@@ -234,7 +234,7 @@ private slots:
             u"Предметов в списке: 2"_s);
         row(
             "Загрузить базу", [](TForm1 &form) { form.clickButton6(); },
-            u"База стафа загружена: 2 предметов"_s);
+            u"База стафа загружена: 2 предмета"_s);
     }
     void everyCommandIsHeardOnce()
     {

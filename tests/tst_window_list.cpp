@@ -522,31 +522,31 @@ private slots:
         QTest::addColumn<QString>("spoken");
         const QStringList before{u"кольцо"_s, u"шлем"_s, u"меч"_s};
         QTest::newRow("add") << u"Button1"_s << (before + QStringList{u"амулет"_s})
-                             << u"Отменено: добавление, 4 предметов → 3 предметов"_s;
+                             << u"Отменено: добавление, 4 предмета → 3 предмета"_s;
         QTest::newRow("replace") << u"Button2"_s << QStringList{u"амулет"_s}
-                                 << u"Отменено: замена, 1 предметов → 3 предметов"_s;
+                                 << u"Отменено: замена, 1 предмет → 3 предмета"_s;
         QTest::newRow("clear") << u"Button3"_s << QStringList()
-                               << u"Отменено: очистка, 0 предметов → 3 предметов"_s;
+                               << u"Отменено: очистка, 0 предметов → 3 предмета"_s;
         QTest::newRow("delete") << u"e1"_s << QStringList{u"кольцо"_s, u"меч"_s}
-                                << u"Отменено: удаление, 2 предметов → 3 предметов"_s;
+                                << u"Отменено: удаление, 2 предмета → 3 предмета"_s;
         QTest::newRow("cut") << u"N3"_s << QStringList{u"кольцо"_s, u"меч"_s}
-                             << u"Отменено: вырезание, 2 предметов → 3 предметов"_s;
+                             << u"Отменено: вырезание, 2 предмета → 3 предмета"_s;
         QTest::newRow("sorted mode") << u"C2"_s << QStringList{u"кольцо"_s, u"меч"_s, u"шлем"_s}
-                                     << u"Отменено: сортировка, 3 предметов → 3 предметов"_s;
+                                     << u"Отменено: сортировка, 3 предмета → 3 предмета"_s;
         QTest::newRow("sort by level") << u"N4"_s << QStringList{u"шлем"_s, u"кольцо"_s, u"меч"_s}
                                        << u"Отменено: сортировка по уровню, "
-                                          "3 предметов → 3 предметов"_s;
+                                          "3 предмета → 3 предмета"_s;
         // With no staff base the searches and the filter find nothing: the list empties.
         QTest::newRow("name search") << u"Edit3"_s << QStringList()
-                                     << u"Отменено: поиск по имени, 0 предметов → 3 предметов"_s;
+                                     << u"Отменено: поиск по имени, 0 предметов → 3 предмета"_s;
         QTest::newRow("property search")
             << u"ComboBox6"_s << QStringList()
-            << u"Отменено: поиск по свойству, 0 предметов → 3 предметов"_s;
+            << u"Отменено: поиск по свойству, 0 предметов → 3 предмета"_s;
         QTest::newRow("property filter")
             << u"ComboBox5"_s << QStringList()
-            << u"Отменено: фильтр по свойству, 0 предметов → 3 предметов"_s;
+            << u"Отменено: фильтр по свойству, 0 предметов → 3 предмета"_s;
         QTest::newRow("quick slot") << u"sBitBtn4"_s << QStringList{u"лук"_s}
-                                    << u"Отменено: загрузка ячейки 1, 1 предметов → 3 предметов"_s;
+                                    << u"Отменено: загрузка ячейки 1, 1 предмет → 3 предмета"_s;
     }
     void historyOfEachCommand()
     {

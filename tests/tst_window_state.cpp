@@ -35,8 +35,12 @@
 #include <QWindow>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <limits>
 #include <memory>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -85,6 +89,104 @@ void writeBase(const QString &path)
 {
     writeTextFile(path, baseLines(), TextEncoding::Utf8Bom);
 }
+
+/// Reads of changed bases that hold on at a gate until the test opens it (a big base, a slow
+/// disk), counting how many run at once. A read that looks at its stop ends as soon as it is
+/// asked to; one that does not (a read held up by the disk) waits for the gate all the same.
+/// The gate opens by itself after a while and when the test lets go of it, so that nothing
+/// that waits for a read is stuck; the counts outlive the test for the reads still running.
+class GatedReads
+{
+public:
+    enum class Stops { Looked, Ignored };
+
+    /// The first `gated` reads hold on at the gate; the later ones read at once.
+    explicit GatedReads(Stops stops, int gated = std::numeric_limits<int>::max())
+        : m_state(std::make_shared<State>())
+    {
+        m_state->looksAtStop = stops == Stops::Looked;
+        m_state->gated = gated;
+    }
+    ~GatedReads() { open(); }
+
+    GatedReads(const GatedReads &) = delete;
+    GatedReads &operator=(const GatedReads &) = delete;
+
+    BaseReload::Reader reader() const
+    {
+        return [state = m_state](const QString &path, const StopToken &stop) {
+            const StopToken looked = state->looksAtStop ? stop : StopToken();
+            {
+                std::unique_lock lock(state->mutex);
+                state->started.append(path);
+                state->mostAtOnce = std::max(state->mostAtOnce, ++state->running);
+                const bool gated = state->started.size() <= state->gated;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (gated && !state->open && !looked.stopRequested()
+                       && std::chrono::steady_clock::now() < deadline)
+                    state->changed.wait_for(lock, std::chrono::milliseconds(2));
+            }
+            try {
+                StaffBaseLoad load = readChangedBase(path, looked);
+                state->leave(false);
+                return load;
+            } catch (const ReadStopped &) {
+                state->leave(true);
+                throw;
+            } catch (...) {
+                state->leave(false);
+                throw;
+            }
+        };
+    }
+
+    void open()
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->open = true;
+        m_state->changed.notify_all();
+    }
+    /// The paths of the reads begun so far, in order.
+    QStringList started() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->started;
+    }
+    /// How many reads have run at once at most.
+    int mostAtOnce() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->mostAtOnce;
+    }
+    /// How many reads ended by their stop.
+    int stopped() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->stopped;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool looksAtStop = true;
+        qsizetype gated = 0;
+        bool open = false;
+        QStringList started;
+        int running = 0;
+        int mostAtOnce = 0;
+        int stopped = 0;
+
+        void leave(bool byStop)
+        {
+            const std::lock_guard lock(mutex);
+            --running;
+            stopped += byStop ? 1 : 0;
+        }
+    };
+    std::shared_ptr<State> m_state;
+};
 
 /// Everything the start-up leaves for the player to see.
 struct StartedWindow
@@ -660,6 +762,59 @@ private slots:
         QCOMPARE(told, 1);
     }
 
+    /// Changes coming faster than the reads end: with reads that look at their stop, each
+    /// superseded read stops at once; with reads that do not, the newer read waits for the
+    /// running one to end. Either way one read runs at a time, the changes that came while
+    /// one waited are read once, and only the last change's base is handed on.
+    void reloadRunsOneReadAtATime_data()
+    {
+        QTest::addColumn<bool>("looksAtStop");
+        QTest::newRow("reads that look at their stop") << true;
+        QTest::newRow("reads that do not") << false;
+    }
+    void reloadRunsOneReadAtATime()
+    {
+        QFETCH(bool, looksAtStop);
+        QStringList paths;
+        for (int level = 21; level <= 25; ++level) {
+            paths.append(m_dir->filePath(u"staff%1.hjt"_s.arg(level)));
+            writeTextFile(paths.last(), baseLines(level), TextEncoding::Utf8Bom);
+        }
+        GatedReads reads(looksAtStop ? GatedReads::Stops::Looked : GatedReads::Stops::Ignored);
+        BaseReload reload;
+        reload.setReader(reads.reader());
+        QStringList told;
+        reload.onLoaded = [&](const QString &path, StaffBaseLoad load) {
+            told.append(path + u' ' + load.index.level(1));
+        };
+        reload.onFailed = [&](const QString &path, const QString &message) {
+            told.append(path + u' ' + message);
+        };
+
+        reload.start(paths[0]);
+        QTRY_COMPARE(reads.started(), paths.first(1));
+        reload.start(paths[1]);
+        reload.start(paths[2]);
+        if (looksAtStop) {
+            QTRY_COMPARE(reads.started(), (QStringList{paths[0], paths[2]}));
+        } else {
+            QTest::qWait(100); // time for a read that should not begin to begin
+            QCOMPARE(reads.started(), paths.first(1));
+        }
+        reload.start(paths[3]);
+        reload.start(paths[4]);
+        QVERIFY(reload.pending());
+        QVERIFY(told.isEmpty());
+        reads.open();
+        QTRY_COMPARE(told, QStringList{paths[4] + u" 25"_s});
+        QVERIFY(!reload.pending());
+        QCOMPARE(reads.started(),
+                 looksAtStop ? (QStringList{paths[0], paths[2], paths[4]})
+                             : (QStringList{paths[0], paths[4]}));
+        QCOMPARE(reads.stopped(), looksAtStop ? 2 : 0);
+        QCOMPARE(reads.mostAtOnce(), 1);
+    }
+
     /// The base follows its file: a change saved by another program is read again once the
     /// file stands still, the list kept, the table and the focused entry's lore refreshed; a
     /// file gone keeps the base, says so once, and its return is read.
@@ -707,27 +862,19 @@ private slots:
     }
 
     /// A reload runs on the worker thread and nobody waits for it: a click meanwhile is
-    /// answered at once from the base the window has; a newer change supersedes the running
-    /// read, whose result is dropped; the title tells the reload until it is in.
+    /// answered at once from the base the window has; a newer change stops the running read,
+    /// whose result is dropped, and is read once it has ended; the title tells the reload
+    /// until it is in.
     void clickDuringAReloadIsAnsweredFromTheBaseItHas()
     {
         writeBase(u"staff.hjt"_s);
         writeTextFile(u"list.txt"_s, {u"синий плащ"_s}, TextEncoding::Ansi);
         start();
         m_form->show();
-        // The first read holds on until the test lets it go (a big base, a slow disk); a
-        // thread lets it go in any case, so that a window that waits for it is not stuck.
-        std::promise<void> gate;
-        std::shared_future<void> opened = gate.get_future().share();
-        std::atomic<int> reads = 0;
-        m_form->baseReload().setReader([opened, &reads](const QString &path) {
-            StaffBaseLoad load = readChangedBase(path);
-            if (++reads == 1)
-                opened.wait_for(std::chrono::seconds(3));
-            return load;
-        });
+        GatedReads reads(GatedReads::Stops::Looked, 1);
+        m_form->baseReload().setReader(reads.reader());
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
-        QTRY_COMPARE(reads.load(), 1);
+        QTRY_COMPARE(reads.started().size(), 1);
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
         clickListEntry(m_form->ListBox1, 0);
         QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 12"_s));
@@ -737,11 +884,37 @@ private slots:
         QTRY_COMPARE(tableColumn(LevelColumn), QStringList{u"20"_s});
         QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 20"_s));
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
-        gate.set_value();
-        QTest::qWait(200); // the superseded read ends and hands back level 15
-        QCOMPARE(tableColumn(LevelColumn), QStringList{u"20"_s});
-        QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 20"_s));
-        QCOMPARE(reads.load(), 2);
+        QCOMPARE(reads.started().size(), 2);
+        QCOMPARE(reads.stopped(), 1); // the first read, its gate never opened
+        QCOMPARE(reads.mostAtOnce(), 1);
+        QCOMPARE(m_services.errors, QStringList());
+    }
+
+    /// Changes saved one after the other while the base is read (an outliner that saves
+    /// faster than a large base loads): each stops the read before it, never more than one
+    /// read runs, and the last change's base is the one put in.
+    void quickChangesLeaveOneReadRunning()
+    {
+        writeBase(u"staff.hjt"_s);
+        writeTextFile(u"list.txt"_s, {u"синий плащ"_s}, TextEncoding::Ansi);
+        start();
+        GatedReads reads(GatedReads::Stops::Looked);
+        m_form->baseReload().setReader(reads.reader());
+        for (int level = 15; level <= 18; ++level) {
+            writeBytes(u"staff.hjt"_s, encodeLines(baseLines(level), TextEncoding::Utf8Bom));
+            // Read each change as it comes: the read before it stops and this one begins.
+            QTRY_COMPARE(reads.started().size(), level - 14);
+            QCOMPARE(reads.stopped(), level - 15);
+        }
+        QCOMPARE(tableColumn(LevelColumn), QStringList{u"12"_s});
+        QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
+        reads.open();
+        QTRY_COMPARE(tableColumn(LevelColumn), QStringList{u"18"_s});
+        QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
+        QVERIFY(!m_form->baseReload().pending());
+        QCOMPARE(reads.started().size(), 4);
+        QCOMPARE(reads.stopped(), 3);
+        QCOMPARE(reads.mostAtOnce(), 1);
         QCOMPARE(m_services.errors, QStringList());
     }
 
@@ -752,25 +925,20 @@ private slots:
         writeBase(u"staff.hjt"_s);
         writeTextFile(u"list.txt"_s, {u"синий плащ"_s}, TextEncoding::Ansi);
         start();
-        std::promise<void> gate;
-        std::shared_future<void> opened = gate.get_future().share();
-        std::atomic<int> reads = 0;
-        m_form->baseReload().setReader([opened, &reads](const QString &path) {
-            StaffBaseLoad load = readChangedBase(path);
-            ++reads;
-            opened.wait_for(std::chrono::seconds(3));
-            return load;
-        });
+        // A read held up by the disk: it ends, whole, only when the gate opens.
+        GatedReads reads(GatedReads::Stops::Ignored);
+        m_form->baseReload().setReader(reads.reader());
         const QString other = m_dir->filePath(u"other.hjt"_s);
         writeTextFile(other, baseLines(30), TextEncoding::Utf8Bom);
         m_services.openAnswer = other;
         m_services.duringOpenDialog = [&] {
             writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
-            QTRY_COMPARE(reads.load(), 1);
+            QTRY_COMPARE(reads.started().size(), 1);
         };
         QTest::mouseClick(m_form->Button8, Qt::LeftButton);
         QCOMPARE(m_form->Edit1->text(), other);
-        gate.set_value();
+        QVERIFY(!m_form->baseReload().pending());
+        reads.open();
         QTest::qWait(200); // the old file's read ends and hands back level 15
         clickListEntry(m_form->ListBox1, 0);
         QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 30"_s));
@@ -789,11 +957,11 @@ private slots:
         start();
         std::atomic<int> failuresLeft = 2;
         std::atomic<int> tries = 0;
-        m_form->baseReload().setReader([&](const QString &path) {
+        m_form->baseReload().setReader([&](const QString &path, const StopToken &stop) {
             ++tries;
             if (failuresLeft-- > 0)
                 throw TarnError(cannotOpenFileMessage(path, u"The file is in use."_s));
-            return readChangedBase(path);
+            return readChangedBase(path, stop);
         });
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
         QTRY_COMPARE(tableColumn(LevelColumn), QStringList{u"15"_s});

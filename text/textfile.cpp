@@ -517,13 +517,22 @@ public:
         return QByteArrayView(m_buffer).first(got);
     }
 
-    /// Everything from here to the end, after `first`.
-    QByteArray rest(QByteArrayView first)
+    /// Everything from here to the end, after `first`. A read that can be stopped goes on a
+    /// piece at a time, looking at `stop` before each one.
+    QByteArray rest(QByteArrayView first, const StopToken &stop)
     {
         QByteArray bytes = first.toByteArray();
-        bytes += m_file.readAll();
-        if (m_file.error() != QFileDevice::NoError)
-            fail();
+        if (!stop.stoppable()) {
+            bytes += m_file.readAll();
+            if (m_file.error() != QFileDevice::NoError)
+                fail();
+            return bytes;
+        }
+        bytes.reserve(qsizetype(std::max<qint64>(size(), bytes.size())));
+        for (QByteArrayView piece = next(); !piece.isEmpty(); piece = next()) {
+            stop.throwIfStopped();
+            bytes.append(piece);
+        }
         return bytes;
     }
 
@@ -541,17 +550,22 @@ private:
 
 } // namespace
 
-DecodedText readDecodedFile(const QString &path, const AnsiPieceVisitor &visitor, qint64 pieceBytes)
+DecodedText readDecodedFile(const QString &path, const AnsiPieceVisitor &visitor, qint64 pieceBytes,
+                            const StopToken &stop)
 {
     try {
+        stop.throwIfStopped();
         PieceReader reader(path, pieceBytes);
         const QByteArrayView first = reader.next();
         const bool hasMark = first.startsWith(QByteArrayView(kUtf8Bom, 3))
             || first.startsWith(QByteArrayView(kUtf16LeBom, 2))
             || first.startsWith(QByteArrayView(kUtf16BeBom, 2));
         const QList<char16_t> &table = ansiByteTable();
-        if (hasMark || !checkUtf8(first).broken)
-            return decodeText(reader.rest(first));
+        if (hasMark || !checkUtf8(first).broken) {
+            DecodedText decoded = decodeText(reader.rest(first, stop));
+            stop.throwIfStopped();
+            return decoded;
+        }
 
         // Bytes that cannot be UTF-8 at the start: the whole file is ANSI, one UTF-16 unit a
         // byte, decoded piece by piece straight into the text.
@@ -560,6 +574,7 @@ DecodedText readDecodedFile(const QString &path, const AnsiPieceVisitor &visitor
         adviseLargePages(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
         const PrefaultAhead prefault(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
         for (QByteArrayView piece = first; !piece.isEmpty(); piece = reader.next()) {
+            stop.throwIfStopped();
             const qsizetype at = text.size();
             text.resize(at + piece.size());
             decodeByTable(table, piece, reinterpret_cast<char16_t *>(text.data()) + at);

@@ -3,6 +3,8 @@
 // The text-file rule: how every file of the program (staff base, settings, lists) is read
 // and written.
 
+#include "text/stoptoken.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -70,9 +72,11 @@ using AnsiPieceVisitor =
 
 /// decodeText(readFileBytes(path)), without holding the whole file's bytes when they are
 /// plainly ANSI: those are decoded piece by piece as they are read, `pieceBytes` at a time,
-/// and each piece is shown to `visitor`. Throws as readFileBytes.
+/// and each piece is shown to `visitor`. Throws as readFileBytes. With a `stop` that can be
+/// stopped, the file is read piece by piece whatever its encoding, and the read throws
+/// ReadStopped at the next piece once the stop is asked for.
 DecodedText readDecodedFile(const QString &path, const AnsiPieceVisitor &visitor = {},
-                            qint64 pieceBytes = qint64(1) << 20);
+                            qint64 pieceBytes = qint64(1) << 20, const StopToken &stop = {});
 /// The ANSI code page (Windows-1251) as the characters of its 256 bytes, as the files are
 /// decoded.
 const QList<char16_t> &ansiByteTable();

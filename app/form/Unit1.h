@@ -256,6 +256,9 @@ public:
     /// The paste buffer `Memo1` parsed into `list` and ListedNames: the buffer keeps the
     /// trimmed lines and `Label1` the count. The caller shows the list.
     void ParsePastedLines(ListState &list);
+    /// `Label1` shows the list's count, "N предметов" whatever N is, and tells it to a screen
+    /// reader in the form that fits the number.
+    void showListCount(qsizetype count);
     /// The item table rebuilt from `entries` (the list as the caller holds it) and ItemIndex.
     void RebuildItemTable(const QStringList &entries);
     /// The item table rebuilt from the list as it is shown.

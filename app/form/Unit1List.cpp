@@ -123,7 +123,7 @@ void deleteFocusedOrSelected(TForm1 &form)
         form.RebuildItemTable(list.entries);
     const bool tableClicked = outcome.tableRow >= 0
         && form.setItemTableRowFromCode(int(outcome.tableRow));
-    form.Label1->setText(outcome.countText);
+    form.showListCount(list.size());
     // A table row that moved has shown the focused entry's lore through its click already.
     if (!tableClicked)
         form.clickListBox1();
@@ -147,7 +147,12 @@ void TForm1::ParsePastedLines(ListState &list)
     PasteOutcome outcome = pasteLinesIntoList(list, names, Memo1);
     setListedNames(names);
     Memo1 = std::move(outcome.bufferLines);
-    Label1->setText(outcome.countText);
+    showListCount(list.size());
+}
+
+void TForm1::showListCount(qsizetype count)
+{
+    Label1->setText(countText(count), itemCountText(count));
 }
 
 void TForm1::RebuildItemTable(const QStringList &entries)
@@ -179,7 +184,7 @@ void TForm1::Button3Click()
         clearEntries(list);
         ListBox1->setState(list);
         RebuildItemTable(list.entries);
-        Label1->setText(countText(0));
+        showListCount(0);
     });
 }
 

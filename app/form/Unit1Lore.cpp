@@ -225,7 +225,7 @@ void TForm1::showSearchResult(const QStringList &names, bool sortList)
     if (sortList)
         switchSortedOn(list);
     ListBox1->setState(list);
-    Label1->setText(countText(list.size()));
+    showListCount(list.size());
     RebuildItemTable(list.entries);
 }
 
@@ -241,5 +241,5 @@ void TForm1::showFilteredList()
     addEntries(list, propertyFilter.names(BaseLines, ComboBox5->currentText(), listedNames()));
     ListBox1->setState(list);
     RebuildItemTable(list.entries);
-    Label1->setText(countText(list.size()));
+    showListCount(list.size());
 }

@@ -221,7 +221,7 @@ void TForm1::FormCreate()
         runReported(*this, [this] { clickButton6(); });
     setListedNames({});
     m_listFileUnread = !runReported(*this, [this] { restoreList(*this); });
-    Label1->setText(countText(ListBox1->count()));
+    showListCount(ListBox1->count());
     StringGrid2->setColumnHidden(RatingsColumn, true);
     // A base still loading rebuilds the table when it is done.
     if (!baseLoadPending())

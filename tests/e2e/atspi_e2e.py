@@ -274,13 +274,13 @@ def check_keyboard(bus, app, desktop, window):
     owner = desktop.own_clipboard(e2e.LISTING.encode("utf-8"))
     bus.events.clear()
     key("F2")
-    count = bus.wait("the count label to say 4", lambda: bus.find(app, "label", "4 предметов"))
+    count = bus.wait("the count label to say 4", lambda: bus.find(app, "label", "4 предмета"))
     bus.wait("the count's name-change event",
-             lambda: any(event[2] == "4 предметов" for event in bus.events),
+             lambda: any(event[2] == "4 предмета" for event in bus.events),
              state=lambda: bus.events)
     time.sleep(0.2)
     bus.pump()
-    told = [event for event in bus.events if event[2] == "4 предметов"]
+    told = [event for event in bus.events if event[2] == "4 предмета"]
     e2e.check(len(told) == 1, "the new count was announced %d times" % len(told))
     e2e.check(focused_is("push button", "Добавить"),
               "after F2 the focus left «Добавить» for %s" % bus.describe(bus.focused(app)))
@@ -355,7 +355,7 @@ def check_keyboard(bus, app, desktop, window):
     bus.events.clear()
     key("F11")
     bus.wait("the slot's load undone", lambda: list_says(0))
-    undone = "Отменено: загрузка ячейки 1, 4 предметов → 0 предметов"
+    undone = "Отменено: загрузка ячейки 1, 4 предмета → 0 предметов"
     bus.wait("«%s» said" % undone, lambda: any(event[2] == undone for event in bus.events),
              state=lambda: bus.events)
     key("shift+F11")

@@ -278,13 +278,13 @@ def run_job(desktop, speech, program, workdir):
     job.focus("Escape (the comparison closes)", "Список предметов", "Escape")
 
     job.command("Shift+F4 «Очистить»", "Список пуст", "shift+F4")
-    job.command("F11 «Отменить»", "Отменено: очистка, 0 предметов → 4 предметов", "F11")
-    job.command("Shift+F11 «Вернуть»", "Возвращено: очистка, 4 предметов → 0 предметов",
+    job.command("F11 «Отменить»", "Отменено: очистка, 0 предметов → 4 предмета", "F11")
+    job.command("Shift+F11 «Вернуть»", "Возвращено: очистка, 4 предмета → 0 предметов",
                 "shift+F11")
-    job.command("F11 again", "Отменено: очистка, 0 предметов → 4 предметов", "F11")
-    job.command("F8, «шлем», Enter", "Найдено: 1 предметов", "F8", typed="шлем",
+    job.command("F11 again", "Отменено: очистка, 0 предметов → 4 предмета", "F11")
+    job.command("F8, «шлем», Enter", "Найдено: 1 предмет", "F8", typed="шлем",
                 then=["Return"])
-    job.command("F9, «защита», Enter", "Найдено: 2 предметов", "F9", typed="защита",
+    job.command("F9, «защита», Enter", "Найдено: 2 предмета", "F9", typed="защита",
                 then=["Return"])
     job.command("F12, «свет», Enter", "Предметов в списке: 1", "F12", typed="свет",
                 then=["Return"])

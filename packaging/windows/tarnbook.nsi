@@ -387,7 +387,8 @@ Function FindOtherThanEarlier
     ${EndIf}
 FunctionEnd
 
-; A Locate callback over $Previous: stops at the first file, but for a list being written.
+; A Locate callback: stops at the first file, which it leaves in $ListProblem, but for a list
+; being written into $Previous.
 Function FindAnyFile
     ${If} $R9 == "$Previous\${EARLIER_LIST}.new"
     ${OrIf} $R9 == "$Previous\${LIST}.new"
@@ -483,9 +484,13 @@ Function PutEarlierFolderBack
         StrCpy $ListFolder "$INSTDIR"
         GetFunctionAddress $ListStep StepDelete
         Call ForEachListed
-        ClearErrors
-        RMDir "$INSTDIR"
-        ${If} ${Errors}
+        ; Folders only by now, some perhaps made before their first file was written.
+        StrCpy $ListProblem ""
+        ${Locate} "$INSTDIR" "/L=F /M=*.* /G=1" FindAnyFile
+        ${If} $ListProblem == ""
+            RMDir /r "$INSTDIR"
+        ${EndIf}
+        ${If} ${FileExists} "$INSTDIR\*.*"
             StrCpy $R0 "Не удалось убрать папку $INSTDIR незаконченной установки. Закройте то, что держит её файлы, и запустите установку снова."
             Return
         ${EndIf}

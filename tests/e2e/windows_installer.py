@@ -247,12 +247,13 @@ def interrupted_upgrade_runs_again(wine, setup, program, qt_mingw, scratch):
 
     def renamed_aside_without_list():
         # An installer from before the list renamed the whole folder (the player's files with
-        # it) and had written a few files into a new one.
+        # it) and had written a few files into a new one, and made the next file's folder.
         os.remove(os.path.join(program, LIST))
         os.rename(program, previous)
         for name in ("tarnbook.exe", "styles/qmodernwindowsstyle.dll"):
             os.makedirs(os.path.dirname(os.path.join(program, name)), exist_ok=True)
             shutil.copy2(os.path.join(previous, name), os.path.join(program, name))
+        os.mkdir(os.path.join(program, "translations"))
 
     def moved_aside(count, written):
         # This installer had moved the list and COUNT files aside; WRITTEN: it had then written

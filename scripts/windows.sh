@@ -78,7 +78,8 @@ build_qt_mingw() {
     fi
     $SUDO rm -rf "$work"
     trap - EXIT
-    [ -z "$SUDO" ] || $SUDO chown -R "$(id -u):$(id -g)" "$TARNBOOK_CACHE"
+    [ -z "$SUDO" ] || $SUDO chown -R "$(id -u):$(id -g)" "$TARNBOOK_CACHE"/qt6-mingw-6.8.* \
+        "$TARNBOOK_CACHE"/qt6-host-6.8.*
 }
 
 find_qt_mingw() {

@@ -148,6 +148,9 @@ Var Matched
             FileWriteUTF16LE $ListHandle "uninstall.exe$\r$\n"
         !endif
         FileClose $ListHandle
+    ${Else}
+        ; Testing the flag cleared it.
+        SetErrors
     ${EndIf}
 !macroend
 

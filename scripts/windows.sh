@@ -6,20 +6,23 @@
 # run here (no package, no tool) counts as failed, not skipped.
 #
 #   WIN_BUILD_DIR        build folder (default build-win)
-#   TARNBOOK_QT_MINGW    a Qt 6.8 for MinGW-w64 to use as it is (its lib/cmake/Qt6 is looked for)
+#   TARNBOOK_QT_MINGW    a Qt 6.8.x for MinGW-w64 to use as it is (its lib/cmake/Qt6 is looked for)
 #   TARNBOOK_QT_HOST     its host tools (moc, rcc, uic) of the same version (default: the
-#                        qt6-host-6.8.2 folder beside TARNBOOK_QT_MINGW)
+#                        qt6-host-VERSION folder beside TARNBOOK_QT_MINGW)
 #   QT_MINGW_TARBALL     a ready Qt tarball to unpack when no Qt is found (default: the one in
 #                        ../shared/qt6-mingw beside the repository, when it is there); it holds
 #                        qt6-mingw-6.8.2/ and qt6-host-6.8.2/
-#   TARNBOOK_CACHE       where a Qt unpacked or built here is kept (default ~/.cache/tarnbook)
+#   TARNBOOK_CACHE       where a Qt unpacked or built here is kept (default ~/.cache/tarnbook);
+#                        the newest 6.8.x there with its host tools is taken
 #   WINDOWS_TESTS=0      build and package only
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-QT_VERSION=6.8.2
+# Qt 6.8 LTS, any 6.8.x release: the ready tarball holds 6.8.2, a build from Debian's source the
+# newest 6.8.x that Debian offers. QT_VERSION is the one found.
+QT_TARBALL_VERSION=6.8.2
 WIN_BUILD_DIR="${WIN_BUILD_DIR:-$REPO_DIR/build-win}"
 TARNBOOK_CACHE="${TARNBOOK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarnbook}"
-QT_MINGW_TARBALL="${QT_MINGW_TARBALL:-$REPO_DIR/../shared/qt6-mingw/qt6-base-$QT_VERSION-mingw-w64-x86_64.tar.xz}"
+QT_MINGW_TARBALL="${QT_MINGW_TARBALL:-$REPO_DIR/../shared/qt6-mingw/qt6-base-$QT_TARBALL_VERSION-mingw-w64-x86_64.tar.xz}"
 MINGW_CXX=x86_64-w64-mingw32-g++-posix
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -40,51 +43,69 @@ qt_version_of() {
     sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$1/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake" \
         "$1/lib/cmake/Qt6/Qt6ConfigVersion.cmake" 2>/dev/null | head -n 1
 }
+is_qt68() { [[ "$1" =~ ^6\.8\.[0-9]+$ ]]; }
 is_qt_mingw() {
     [ -f "$1/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -f "$1/bin/Qt6Core.dll" ] \
-        && [ "$(qt_version_of "$1")" = "$QT_VERSION" ]
+        && is_qt68 "$(qt_version_of "$1")"
 }
-is_qt_host() { [ -x "$1/libexec/moc" ] && [ "$(qt_version_of "$1")" = "$QT_VERSION" ]; }
+# is_qt_host FOLDER VERSION: host tools of exactly that version.
+is_qt_host() { [ -x "$1/libexec/moc" ] && [ "$(qt_version_of "$1")" = "$2" ]; }
+
+# The newest Qt 6.8.x for MinGW in the cache that has host tools of its version beside it.
+cached_qt_mingw() {
+    local folder
+    while read -r folder; do
+        if is_qt_mingw "$folder" \
+            && is_qt_host "$TARNBOOK_CACHE/qt6-host-$(qt_version_of "$folder")" "$(qt_version_of "$folder")"; then
+            echo "$folder"
+            return
+        fi
+    done < <(printf '%s\n' "$TARNBOOK_CACHE"/qt6-mingw-6.8.* | sort -V -r)
+}
 
 # Builds Qt from Debian's source into the cache. The build needs root (apt-get, and MinGW-w64
 # headers swapped for the time of the build), so it runs under sudo where this script does not
-# run as root; its scratch folder goes whether it succeeds or not, and a half-built Qt is removed.
+# run as root; its scratch folder goes whether it succeeds or not, and a failed build removes
+# the half-built Qt itself.
 build_qt_mingw() {
     local work
     work="$(mktemp -d)"
     trap "$SUDO rm -rf '$work'" EXIT
     if ! $SUDO bash "$REPO_DIR/scripts/build-qt68-mingw.sh" "$TARNBOOK_CACHE" "$work"; then
-        $SUDO rm -rf "$work" "$TARNBOOK_CACHE/qt6-mingw-$QT_VERSION" "$TARNBOOK_CACHE/qt6-host-$QT_VERSION"
-        echo "Building Qt $QT_VERSION for MinGW failed" >&2
+        $SUDO rm -rf "$work"
+        echo "Building Qt 6.8 for MinGW failed" >&2
         exit 1
     fi
     $SUDO rm -rf "$work"
     trap - EXIT
-    [ -z "$SUDO" ] || $SUDO chown -R "$(id -u):$(id -g)" \
-        "$TARNBOOK_CACHE/qt6-mingw-$QT_VERSION" "$TARNBOOK_CACHE/qt6-host-$QT_VERSION"
+    [ -z "$SUDO" ] || $SUDO chown -R "$(id -u):$(id -g)" "$TARNBOOK_CACHE"/qt6-mingw-6.8.* \
+        "$TARNBOOK_CACHE"/qt6-host-6.8.*
 }
 
 find_qt_mingw() {
     if [ -n "${TARNBOOK_QT_MINGW:-}" ]; then
+        is_qt_mingw "$TARNBOOK_QT_MINGW" || { echo "No Qt 6.8.x for MinGW in $TARNBOOK_QT_MINGW" >&2; exit 1; }
+        QT_VERSION="$(qt_version_of "$TARNBOOK_QT_MINGW")"
         : "${TARNBOOK_QT_HOST:=$(dirname "$TARNBOOK_QT_MINGW")/qt6-host-$QT_VERSION}"
-        is_qt_mingw "$TARNBOOK_QT_MINGW" || { echo "No Qt $QT_VERSION for MinGW in $TARNBOOK_QT_MINGW" >&2; exit 1; }
-        is_qt_host "$TARNBOOK_QT_HOST" || { echo "No Qt $QT_VERSION host tools in $TARNBOOK_QT_HOST" >&2; exit 1; }
+        is_qt_host "$TARNBOOK_QT_HOST" "$QT_VERSION" || { echo "No Qt $QT_VERSION host tools in $TARNBOOK_QT_HOST" >&2; exit 1; }
         return
     fi
-    TARNBOOK_QT_MINGW="$TARNBOOK_CACHE/qt6-mingw-$QT_VERSION"
-    TARNBOOK_QT_HOST="$TARNBOOK_CACHE/qt6-host-$QT_VERSION"
-    is_qt_mingw "$TARNBOOK_QT_MINGW" && is_qt_host "$TARNBOOK_QT_HOST" && return
-    rm -rf "$TARNBOOK_QT_MINGW" "$TARNBOOK_QT_HOST"
-    mkdir -p "$TARNBOOK_CACHE"
-    if [ -f "$QT_MINGW_TARBALL" ]; then
-        note "unpacking the ready Qt $QT_VERSION for MinGW from $QT_MINGW_TARBALL"
-        tar -xJf "$QT_MINGW_TARBALL" -C "$TARNBOOK_CACHE"
-    else
-        note "building Qt $QT_VERSION for MinGW from Debian's source (about 50 minutes on two cores)"
-        build_qt_mingw
+    TARNBOOK_QT_MINGW="$(cached_qt_mingw)"
+    if [ -z "$TARNBOOK_QT_MINGW" ]; then
+        mkdir -p "$TARNBOOK_CACHE"
+        if [ -f "$QT_MINGW_TARBALL" ]; then
+            note "unpacking the ready Qt $QT_TARBALL_VERSION for MinGW from $QT_MINGW_TARBALL"
+            rm -rf "$TARNBOOK_CACHE/qt6-mingw-$QT_TARBALL_VERSION" "$TARNBOOK_CACHE/qt6-host-$QT_TARBALL_VERSION"
+            tar -xJf "$QT_MINGW_TARBALL" -C "$TARNBOOK_CACHE"
+        else
+            note "building Qt 6.8 for MinGW from Debian's source (about 50 minutes on two cores)"
+            build_qt_mingw
+        fi
+        TARNBOOK_QT_MINGW="$(cached_qt_mingw)"
+        [ -n "$TARNBOOK_QT_MINGW" ] || { echo "No Qt 6.8.x for MinGW with its host tools landed in $TARNBOOK_CACHE" >&2; exit 1; }
     fi
-    is_qt_mingw "$TARNBOOK_QT_MINGW" || { echo "Qt for MinGW did not land in $TARNBOOK_QT_MINGW" >&2; exit 1; }
-    is_qt_host "$TARNBOOK_QT_HOST" || { echo "Qt's host tools did not land in $TARNBOOK_QT_HOST" >&2; exit 1; }
+    QT_VERSION="$(qt_version_of "$TARNBOOK_QT_MINGW")"
+    TARNBOOK_QT_HOST="$TARNBOOK_CACHE/qt6-host-$QT_VERSION"
 }
 
 find_qt_mingw
@@ -159,8 +180,9 @@ check_imports
 note "portable zip: $WIN_BUILD_DIR/$NAME.zip ($(du -h "$WIN_BUILD_DIR/$NAME.zip" | cut -f1))"
 
 # The installer's program files: all of the portable folder but the examples, which go to the
-# player's working folder instead. Besides installing and removing them, the installer asks
-# which of them is left after an uninstall and which is in use (held open by a running copy).
+# player's working folder instead. The installer writes them (InstallProgramFiles) and keeps
+# their list in the program folder (ProgramFileNames), by which an upgrade and the uninstaller
+# remove them.
 program_files_nsh() {
     local file folder last=""
     echo '!macro InstallProgramFiles'
@@ -175,36 +197,9 @@ program_files_nsh() {
     done < <(program_files)
     echo '    SetOutPath "$INSTDIR"'
     echo '!macroend'
-    echo '!macro RemoveProgramFiles'
-    program_files | sed 's|/|\\|g; s|.*|    Delete "$INSTDIR\\&"|'
-    program_files | sed -n 's|/[^/]*$||p' | sort -u | sed 's|/|\\|g; s|.*|    RMDir "$INSTDIR\\&"|'
-    echo '!macroend'
-    # ProgramFileLeft VAR: the first program file still there, or empty.
-    echo '!macro ProgramFileLeft var'
-    echo '    StrCpy ${var} ""'
-    program_files | sed 's|/|\\|g' | while read -r file; do
-        echo "    \${If} \${var} == \"\""
-        echo "    \${AndIf} \${FileExists} \"\$INSTDIR\\$file\""
-        echo "        StrCpy \${var} \"$file\""
-        echo '    ${EndIf}'
-    done
-    echo '!macroend'
-    # ProgramFileInUse VAR: the first program file that exists and cannot be opened for writing
-    # (Windows refuses that for a running program and the libraries it has loaded), or empty.
-    echo '!macro ProgramFileInUse var'
-    echo '    StrCpy ${var} ""'
-    program_files | sed 's|/|\\|g' | while read -r file; do
-        echo "    \${If} \${var} == \"\""
-        echo "    \${AndIf} \${FileExists} \"\$INSTDIR\\$file\""
-        echo '        ClearErrors'
-        echo "        FileOpen \$R9 \"\$INSTDIR\\$file\" a"
-        echo '        ${If} ${Errors}'
-        echo "            StrCpy \${var} \"$file\""
-        echo '        ${Else}'
-        echo '            FileClose $R9'
-        echo '        ${EndIf}'
-        echo '    ${EndIf}'
-    done
+    # ProgramFileNames DO: DO inserted with each program file's name, backslashes between folders.
+    echo '!macro ProgramFileNames do'
+    program_files | sed 's|/|\\|g; s|.*|    !insertmacro ${do} "&"|'
     echo '!macroend'
 }
 program_files() {

@@ -2,12 +2,14 @@
 
 // The markers of a staff base's records, as the line scan and the item-index reader find them.
 
+#include "base/treepad.h"
+
 #include <QStringView>
 
 /// A record's header line holds "Предмет".
 inline constexpr QStringView kHeaderMarker = u"Предмет";
-/// A record (a TreePad node) ends at a line holding "<end node>".
-inline constexpr QStringView kEndMarker = u"<end node>";
+/// A record (a TreePad node) ends at a TreePad end line, one holding "<end node>".
+inline constexpr QStringView kEndMarker = kTreePadEndMarker;
 /// The line after the class line, when it holds "Оценка", carries the class ratings.
 inline constexpr QStringView kRatingsMarker = u"Оценка";
 /// An item's level stands after "мин.уровень".

@@ -1,6 +1,5 @@
 #include "base/treepad.h"
 
-#include "base/recordmarkers.h"
 #include "text/strops.h"
 #include "text/textfile.h"
 
@@ -44,7 +43,7 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
         node.depth = lineOrEmpty(i + 3).toString();
         node.firstTextLine = std::min(i + 4, n);
         qsizetype end = node.firstTextLine;
-        while (end < n && !containsText(line(end), kEndMarker))
+        while (end < n && !containsText(line(end), kTreePadEndMarker))
             ++end;
         node.endLine = end;
         node.textStart = startOf(node.firstTextLine);

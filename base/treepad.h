@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QStringView>
 
+/// A node's end line holds this (TreePad writes «<end node> 5P9i0s8y19Z»).
+inline constexpr QStringView kTreePadEndMarker = u"<end node>";
+
 /// Whether a text is a TreePad file: its first line begins with «<Treepad version».
 bool isTreePadText(QStringView text);
 

@@ -9,9 +9,11 @@
 #include "app/desktop/backgroundsaver.h"
 #include "app/form/Unit1.h"
 #include "app/form/viewcontents.h"
+#include "app/widgets/captureview.h"
 #include "app/widgets/itemlistwidget.h"
 #include "app/widgets/itemtablewidget.h"
 #include "app/widgets/searchcombobox.h"
+#include "base/capturefile.h"
 #include "fakeuiservices.h"
 #include "list/liststate.h"
 #include "list/parser.h"
@@ -439,6 +441,35 @@ void registerListWork(const SuiteConfig &config, int items)
     addPaste(config, u"window/paste_one_line/20MB"_s, items,
              [](const ItemIndex &) { return oneLinePaste(20'000'000); });
     addPaste(config, u"window/paste_lines/200000"_s, items, listing(200'000));
+
+    // «В базу» with 2,000 identified items of the staff base on the clipboard, each with a
+    // line the staff base lacks: the capture file made, the bases combined again, the change
+    // window opened. The capture file is removed between rounds, outside the time.
+    addWindow(
+        config, u"window/capture/2000"_s, items,
+        [](benchmark::State &state, WindowFixture &f) {
+            QString paste;
+            const StaffBase &staff = f.form().BaseLines.staff();
+            for (const QString &name : spreadNames(f.form().StringGrid1Index, 2000, 11)) {
+                const QStringList record = staffRecordNamed(staff, name);
+                if (!record.isEmpty())
+                    paste += record.join(u"\r\n"_s) + u"\r\nзаряды 2\r\n\r\n"_s;
+            }
+            f.services().clipboard = paste;
+            const QString capture = f.form().captureFilePath();
+            ClickTimer timer(state);
+            for (auto _ : state) {
+                QFile::remove(capture);
+                QFile::remove(writtenRecordsPath(capture));
+                settle();
+                timer.time([&] { f.form().Capture1Click(); });
+                for (QWidget *view : f.form().findChildren<CaptureView *>())
+                    view->close();
+            }
+            QFile::remove(capture);
+            QFile::remove(writtenRecordsPath(capture));
+        },
+        benchmark::kMillisecond);
 }
 
 /// From constructing the window (its start-up loads the base and list.txt) to its first

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -419,6 +420,29 @@ private slots:
         for (int k = 0; k < 4; ++k)
             capture(path(), {setNew});
         QCOMPARE(fileBytes(path()), cp1251(fileWith(itemNode(u"кольцо ветра"_s, setNew + notes))));
+    }
+
+    /// A capture file past the size limit is not read: the capture says so and changes
+    /// nothing; the combined base is told the same.
+    void oversizedCaptureFileIsNotRead()
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("<Treepad version 3.0>\r\n") > 0);
+        QVERIFY(file.resize(maxCaptureFileBytes + 1)); // sparse: no disk is filled
+        file.close();
+        const QString told = u"файл слишком большой (больше 256 МБ)"_s;
+        try {
+            capture(path(), {kSword});
+            QFAIL("the capture read an oversized file");
+        } catch (const TarnError &error) {
+            QVERIFY2(error.message().startsWith(u"Cannot open file"_s)
+                         && error.message().contains(told),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(QFileInfo(path()).size(), maxCaptureFileBytes + 1);
+        QVERIFY(!QFile::exists(writtenRecordsPath(path())));
+        QVERIFY_THROWS_EXCEPTION(TarnError, readCaptureFileText(path()));
     }
 
     /// Every record of a paste is checked before anything is written: a paste that cannot be

@@ -604,8 +604,14 @@ private slots:
         };
         writeBytes(at(u"a.hjt"_s), "a");
         writeBytes(at(u"b.hjt"_s), "b");
-        if (first == u"link.hjt"_s && !QFile::link(at(u"a.hjt"_s), at(first)))
-            QSKIP("no symbolic links here");
+        if (first == u"link.hjt"_s) {
+#ifdef Q_OS_WIN
+            QSKIP("a link made here is a shortcut file, not a symbolic link");
+#else
+            if (!QFile::link(at(u"a.hjt"_s), at(first)))
+                QSKIP("no symbolic links here");
+#endif
+        }
         if (first == u"hard.hjt"_s) {
 #ifdef Q_OS_UNIX
             if (::link(QFile::encodeName(at(u"a.hjt"_s)).constData(),

@@ -446,25 +446,10 @@ QString WrittenRecords::text() const
 
 WrittenRecords WrittenRecords::fromText(QStringView text)
 {
+    // The file holds records as the game prints them, so they are cut as a paste is.
     WrittenRecords records;
-    const QList<LineRange> ranges = lineRanges(text);
-    const auto lineAt = [&](qsizetype i) {
-        return text.sliced(ranges.at(i).start, ranges.at(i).length);
-    };
-    qsizetype i = 0;
-    while (i < ranges.size()) {
-        const QStringView name = identifyHeaderName(lineAt(i));
-        if (name.isEmpty()) {
-            ++i;
-            continue;
-        }
-        const qsizetype end = gameRecordEnd(i, ranges.size(), lineAt);
-        QStringList record;
-        for (qsizetype k = i; k < end; ++k)
-            record.append(lineAt(k).toString());
-        records.set(name.toString(), record);
-        i = end;
-    }
+    for (const IdentifiedRecord &record : cutIdentifyPaste(text).records)
+        records.set(record.name, record.lines);
     return records;
 }
 
@@ -534,8 +519,12 @@ CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records
             plan.written.set(record.name, record.lines);
         plan.items.append(item);
     }
-    plan.changesFile = document.changed();
-    plan.text = plan.changesFile ? document.text() : text.toString();
+    plan.text = document.changed() ? document.text() : text.toString();
+    // Records of one item that undo each other (two identifications in one paste, taken again)
+    // leave the file as it was: nothing to write.
+    plan.changesFile = plan.text != text;
+    if (!plan.changesFile)
+        plan.step.items.clear();
     if (plan.changesFile && text.isEmpty())
         plan.step.createdText = plan.text;
     plan.step.addedLineBreak = document.needsBreakBeforeAppending()

@@ -219,16 +219,7 @@ QString missingItemText(const QString &key)
 
 QString loreText(const QStringList &lines)
 {
-    qsizetype total = 0;
-    for (const QString &line : lines)
-        total += line.size() + 1;
-    QString text;
-    text.reserve(total);
-    for (const QString &line : lines) {
-        text += line;
-        text += u'\n';
-    }
-    return text;
+    return eachFollowedBy(lines, u"\n");
 }
 
 QString SlotLabelFor(QStringView lore)

@@ -75,16 +75,7 @@ QList<TreePadNode> treePadNodes(QStringView text)
 
 QString crlfJoined(const QStringList &lines)
 {
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return text;
+    return eachFollowedBy(lines, u"\r\n");
 }
 
 QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines)

@@ -81,17 +81,7 @@ QStringList buildLoreQuotePacket(const QStringList &loreLines, QStringView comma
 
 QString packetClipboardText(const QStringList &lines)
 {
-    qsizetype size = 2;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    text += u"\r\n";
-    return text;
+    return eachFollowedBy(lines, u"\r\n") + u"\r\n"_s;
 }
 
 QStringList packetPrefixPresets()

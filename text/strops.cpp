@@ -114,6 +114,20 @@ bool isBlankText(QStringView s)
     return withoutTrailingBlanks(s).isEmpty();
 }
 
+QString eachFollowedBy(const QStringList &lines, QStringView lineBreak)
+{
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + lineBreak.size();
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text += line;
+        text += lineBreak;
+    }
+    return text;
+}
+
 QString trimText(const QString &s)
 {
     const QStringView trimmed = trimText(QStringView(s));

@@ -4,6 +4,7 @@
 // "not found"; every comparison is case-sensitive and works on UTF-16 code units.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -32,6 +33,8 @@ QStringView trimText(QStringView s);
 QStringView withoutTrailingBlanks(QStringView s);
 /// Whether `s` holds nothing but characters up to U+0020 (an empty text included).
 bool isBlankText(QStringView s);
+/// The lines each followed by `lineBreak`, in one allocation: "a\nb\n" for {a, b} and "\n".
+QString eachFollowedBy(const QStringList &lines, QStringView lineBreak);
 /// Lower case as the user's locale has it, Cyrillic included. ASCII and the Russian
 /// alphabet go through a table; other characters through QChar::toLower.
 QString lowerText(QStringView s);

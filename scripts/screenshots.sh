@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the window on a private X server (Xvfb with openbox) and
-# writes them into docs/:
+# Takes the screenshots shown in the README and in docs/*.md of the window on a private X server
+# (Xvfb with openbox) and writes them into docs/:
 #   docs/screenshot-start.png    just started on the example base with the example list
 #   docs/screenshot-lore.png     an item chosen: its lore in colour, its slot, its table row
 #   docs/screenshot-search.png   a property search over the whole base, the first result shown

@@ -125,7 +125,7 @@ def slot_signature(picture):
 
 
 def save_png(desktop, window, path):
-    """The window as a PNG (ImageMagick's convert), for the README."""
+    """The window as a PNG (ImageMagick's convert), for docs/windows.md."""
     xwd = desktop.run(["xwd", "-silent", "-id", window]).stdout
     converted = subprocess.run(["convert", "xwd:-", path], input=xwd, capture_output=True)
     e2e.check(converted.returncode == 0, "convert could not write %s" % path)

@@ -180,22 +180,59 @@ bool writeWrittenRecords(const QString &capturePath, const WrittenRecordsNow &be
 {
     if (before.records == after && (before.stamp.exists || after.isEmpty()))
         return false;
-    writeStateFileBytes(writtenRecordsPath(capturePath),
-                        encodeText(after.text(), TextEncoding::Utf8Bom));
+    const QString path = writtenRecordsPath(capturePath);
+    // No record left (the capture that made the capture file taken back): the file goes.
+    if (after.isEmpty() && before.stamp.exists) {
+        QFile file(path);
+        if (!file.remove())
+            refuse(path, file.errorString());
+        return true;
+    }
+    writeStateFileBytes(path, encodeText(after.text(), TextEncoding::Utf8Bom));
     return true;
 }
 
 /// Puts the written records back as they were read, after the capture file could not be
-/// written; a failure here leaves records that only make later merges more careful.
-void restoreWrittenRecords(const QString &capturePath, const WrittenRecordsNow &before)
+/// written. Empty when they are back; else what went wrong, for the player's message.
+QString restoreWrittenRecords(const QString &capturePath, const WrittenRecordsNow &before)
 {
     const QString path = writtenRecordsPath(capturePath);
     try {
-        if (before.stamp.exists)
+        if (before.stamp.exists) {
             writeStateFileBytes(path, before.stamp.bytes);
-        else
-            QFile::remove(path);
-    } catch (const TarnError &) {}
+        } else {
+            QFile file(path);
+            if (file.exists() && !file.remove())
+                return cannotCreateFileMessage(path, file.errorString());
+        }
+    } catch (const TarnError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+/// Runs a write of the capture file after its written records were written: when it fails or
+/// is not made (false), the written records are put back, and a failure to put them back is
+/// added to the message.
+bool writeAfterRecords(const QString &path, bool recordsWritten, const WrittenRecordsNow &before,
+                       const std::function<bool()> &write)
+{
+    bool done = false;
+    try {
+        done = write();
+    } catch (const TarnError &error) {
+        const QString notRestored = recordsWritten ? restoreWrittenRecords(path, before)
+                                                   : QString();
+        if (notRestored.isEmpty())
+            throw;
+        throw TarnError(error.message() + u"; записи программы не восстановлены: "_s + notRestored);
+    }
+    if (!done && recordsWritten) {
+        const QString notRestored = restoreWrittenRecords(path, before);
+        if (!notRestored.isEmpty())
+            throw TarnError(notRestored);
+    }
+    return done;
 }
 
 /// The capture file's nodes as a capture changes them: edited and appended nodes are kept
@@ -227,15 +264,22 @@ public:
         const auto it = m_byName.constFind(caseFoldKey(name));
         if (it == m_byName.cend())
             return {};
+        // The node titled with the item's name, as the capture made it, before any other
+        // node that holds a copy of its record (a player's comparison, say).
+        Found first;
         for (qsizetype k : it.value()) {
             const Node &node = m_nodes.at(k);
             if (node.removed)
                 continue;
             const qsizetype header = headerIn(node.lines, name);
-            if (header >= 0)
+            if (header < 0)
+                continue;
+            if (sameItemName(titleOf(node), name))
                 return {k, header};
+            if (first.node < 0)
+                first = {k, header};
         }
-        return {};
+        return first;
     }
 
     const QList<QStringView> &lines(qsizetype node) const { return m_nodes.at(node).lines; }
@@ -323,6 +367,12 @@ private:
         bool removed = false;
     };
 
+    QStringView titleOf(const Node &node) const
+    {
+        return node.place >= 0 ? QStringView(m_treePad.nodes().at(node.place).title)
+                               : QStringView(node.title);
+    }
+
     static qsizetype headerIn(const QList<QStringView> &lines, QStringView name)
     {
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -372,17 +422,63 @@ QStringList toStrings(const QList<QStringView> &lines, qsizetype from, qsizetype
     return strings;
 }
 
-/// The game's lines of the item in a node: what the written records hold for it when they
-/// still agree with the node on its header, else the record as gameRecordEnd cuts it there.
-QStringList gameLinesIn(const QList<QStringView> &lines, qsizetype header,
-                        const std::optional<QStringList> &written)
+/// The lines of a record cut from a node by the game's rule that the captured record accounts
+/// for: those it holds again, and each line it replaces by one of its own (in order, as the
+/// change window pairs them). A line it has no counterpart for may be a note the player typed
+/// under a line, and is no game line.
+QStringList linesTheCaptureAccountsFor(const QStringList &cut, const QStringList &captured)
 {
-    if (written && !written->isEmpty()
-        && withoutTrailingBlanks(written->first()) == withoutTrailingBlanks(lines.at(header)))
+    const QList<qsizetype> partner = matchLines(lineViews(cut), lineViews(captured));
+    QStringList accounted;
+    QList<qsizetype> unpaired;
+    qsizetype added = 0;
+    qsizetype j = 0;
+    const auto pairUp = [&] {
+        for (qsizetype k = 0; k < std::min(unpaired.size(), added); ++k)
+            accounted.append(cut.at(unpaired.at(k)));
+        unpaired.clear();
+        added = 0;
+    };
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        if (partner.at(i) < 0) {
+            unpaired.append(i);
+            continue;
+        }
+        added += partner.at(i) - j;
+        pairUp();
+        accounted.append(cut.at(i));
+        j = partner.at(i) + 1;
+    }
+    added += captured.size() - j;
+    pairUp();
+    return accounted;
+}
+
+/// The game's lines of the item in its stretch of a node (beginning at its header): what the
+/// written records hold for it; without them (a file from before they were kept), the record
+/// the game's rule cuts there, as far as the captured record accounts for its lines, so that
+/// no line that may be the player's is taken for the game's.
+QStringList gameLinesIn(const QList<QStringView> &stretch,
+                        const std::optional<QStringList> &written, const QStringList &captured)
+{
+    if (written && !written->isEmpty())
         return *written;
-    const qsizetype end = gameRecordEnd(header, lines.size(),
-                                        [&lines](qsizetype i) { return lines.at(i); });
-    return toStrings(lines, header, end);
+    const qsizetype end = gameRecordEnd(0, stretch.size(),
+                                        [&stretch](qsizetype i) { return stretch.at(i); });
+    return linesTheCaptureAccountsFor(toStrings(stretch, 0, end), captured);
+}
+
+/// The lines of `game` that the stretch still holds: a game line the player deleted is not
+/// brought back when a capture is taken back.
+QStringList linesHeld(const QStringList &game, const QList<QStringView> &stretch)
+{
+    const QList<qsizetype> partner = matchLines(lineViews(game), stretch);
+    QStringList held;
+    for (qsizetype i = 0; i < game.size(); ++i) {
+        if (partner.at(i) >= 0)
+            held.append(game.at(i));
+    }
+    return held;
 }
 
 /// The node's lines with the item's stretch replaced by `stretch`.
@@ -489,16 +585,16 @@ CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records
         if (found.node >= 0) {
             const QList<QStringView> &lines = document.lines(found.node);
             const qsizetype end = itemStretchEnd(lines, found.header);
-            const QStringList game = gameLinesIn(lines, found.header, change.writtenBefore);
-            const QStringList merged = mergeRecord(
-                game, lines.mid(found.header, end - found.header), record.lines);
+            const QList<QStringView> stretch = lines.mid(found.header, end - found.header);
+            const QStringList game = gameLinesIn(stretch, change.writtenBefore, record.lines);
+            const QStringList merged = mergeRecord(game, stretch, record.lines);
             item.previousFrom = CapturedItem::Previous::CaptureFile;
-            item.previous = game;
+            item.previous = linesHeld(game, stretch);
             if (sameLines(merged, lines, found.header, end)) {
                 item.outcome = CapturedItem::Outcome::Identical;
             } else {
                 item.outcome = CapturedItem::Outcome::Updated;
-                change.before = game;
+                change.before = item.previous;
                 document.setLines(found.node, withStretch(lines, found.header, end, merged));
                 plan.step.items.append(change);
             }
@@ -583,6 +679,8 @@ CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord>
         checkRecordsFit(path, records, now.encoding);
         const WrittenRecordsNow written = readWrittenRecords(path);
         CapturePlan plan = planCapture(now.text, records, written.records, staffRecord);
+        if (now.stamp.exists)
+            plan.step.createdText = QString(); // an empty file was there: undo keeps it
         CaptureOutcome outcome;
         outcome.items = std::move(plan.items);
         if (!plan.changesFile) {
@@ -594,19 +692,10 @@ CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord>
         // The written records go first: when the capture file then cannot be written, they
         // are put back, and nothing has changed.
         const bool recordsWritten = writeWrittenRecords(path, written, plan.written);
-        bool replaced = false;
-        try {
-            replaced = writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
-        } catch (...) {
-            if (recordsWritten)
-                restoreWrittenRecords(path, written);
-            throw;
-        }
-        if (!replaced) {
-            if (recordsWritten)
-                restoreWrittenRecords(path, written);
+        if (!writeAfterRecords(path, recordsWritten, written, [&] {
+                return writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
+            }))
             continue; // an outliner saved the file meanwhile: read it and merge again
-        }
         outcome.fileText = std::move(plan.text);
         outcome.written = true;
         outcome.step = std::move(plan.step);
@@ -630,20 +719,11 @@ QString undoCapture(const QString &path, const CaptureStep &step)
         const QByteArray bytes = plan.removesFile ? QByteArray()
                                                   : captureFileBytes(path, plan.text, now.encoding);
         const bool recordsWritten = writeWrittenRecords(path, written, plan.written);
-        bool done = false;
-        try {
-            done = plan.removesFile ? removeFileUnlessChanged(path, now.stamp)
-                                    : writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
-        } catch (...) {
-            if (recordsWritten)
-                restoreWrittenRecords(path, written);
-            throw;
-        }
-        if (!done) {
-            if (recordsWritten)
-                restoreWrittenRecords(path, written);
+        if (!writeAfterRecords(path, recordsWritten, written, [&] {
+                return plan.removesFile ? removeFileUnlessChanged(path, now.stamp)
+                                        : writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
+            }))
             continue;
-        }
         return plan.removesFile ? QString() : plan.text;
     }
     refuse(path,

@@ -19,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const IdentifiedRecord &record : paste.records) {
         FUZZ_CHECK(!record.lines.isEmpty());
         FUZZ_CHECK(sameItemName(identifyHeaderName(record.lines.first()), record.name));
+        // Only a header line can hold an end line's marker, and such a paste is refused before
+        // anything is worked out, since the line would end its node early.
+        for (qsizetype k = 1; k < record.lines.size(); ++k)
+            FUZZ_CHECK(!record.lines.at(k).contains(kTreePadEndMarker));
+        if (record.lines.first().contains(kTreePadEndMarker))
+            return 0;
     }
     const WrittenRecords written = WrittenRecords::fromText(parts[2]);
     FUZZ_CHECK(WrittenRecords::fromText(written.text()) == written);

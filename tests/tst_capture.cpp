@@ -42,6 +42,11 @@ const QStringList kHelmet = {
     u"Вы можете одеть это на голову."_s,
     u"мин.уровень 10"_s,
 };
+const QStringList kSetNew = {
+    u"Предмет 'кольцо ветра', Тип предмета: Броня"_s,
+    u"Предметы набора: кольцо ветра, амулет ветра"_s,
+    u"мин.уровень 22"_s,
+};
 const QStringList kRing = {
     u"Предмет 'кольцо ветра', Тип предмета: Броня"_s,
     u"мин.уровень 20"_s,
@@ -374,6 +379,14 @@ private slots:
         QTest::newRow("a «Предметы набора» line, no note") << set << set << setNew << setNew;
         QTest::newRow("a «Предметы набора» line and a note")
             << set << set + QStringList{note} << setNew << setNew + QStringList{note};
+        QStringList onHeader = kSword;
+        onHeader[0] += u"  <- любимый"_s;
+        onHeader.insert(2, note);
+        QStringList onHeaderAfter = kSwordNew;
+        onHeaderAfter[0] = onHeader[0];
+        onHeaderAfter.insert(2, note);
+        QTest::newRow("the player wrote on the header line and inside")
+            << kSword << onHeader << kSwordNew << onHeaderAfter;
         QStringList otherCase = kSwordNew;
         otherCase[0] = u"Предмет 'Длинный меч', Тип предмета: Оружие"_s;
         QTest::newRow("the name in another letter case")
@@ -406,20 +419,61 @@ private slots:
     }
 
     /// A file written before the program kept its written records: the record is what the
-    /// game's rule cuts in the node, so a note after a blank line stays, and a «Предметы
-    /// набора» line does not leave the record's tail behind.
-    void recaptureWithoutWrittenRecords()
+    /// game's rule cuts in the node, as far as the new record accounts for its lines; a line it
+    /// has no counterpart for may be the player's and stays. A «Предметы набора» line leaves
+    /// no tail behind, and the same output again writes nothing.
+    void recaptureWithoutWrittenRecords_data()
     {
+        QTest::addColumn<QStringList>("node");
+        QTest::addColumn<QStringList>("after");
         const QStringList set = {u"Предмет 'кольцо ветра', Тип предмета: Броня"_s,
                                  u"Предметы набора: кольцо ветра, амулет ветра"_s,
                                  u"мин.уровень 20"_s};
-        QStringList setNew = set;
-        setNew[2] = u"мин.уровень 22"_s;
-        const QStringList notes = {QString(), u"МОЯ ЗАМЕТКА"_s};
-        writeBytes(path(), cp1251(fileWith(itemNode(u"кольцо ветра"_s, set + notes))));
+        const QString note = u"МОЯ ЗАМЕТКА"_s;
+        QTest::newRow("a note after a blank line")
+            << set + QStringList{QString(), note} << kSetNew + QStringList{QString(), note};
+        QTest::newRow("a note right under the record")
+            << set + QStringList{note} << kSetNew + QStringList{note};
+        QTest::newRow("a note inside the record") << QStringList{set[0], note, set[1], set[2]}
+                                                  << QStringList{set[0], note, set[1], kSetNew[2]};
+        QTest::newRow("no note") << set << kSetNew;
+    }
+    void recaptureWithoutWrittenRecords()
+    {
+        QFETCH(QStringList, node);
+        QFETCH(QStringList, after);
+        writeBytes(path(), cp1251(fileWith(itemNode(u"кольцо ветра"_s, node))));
         for (int k = 0; k < 4; ++k)
-            capture(path(), {setNew});
-        QCOMPARE(fileBytes(path()), cp1251(fileWith(itemNode(u"кольцо ветра"_s, setNew + notes))));
+            capture(path(), {kSetNew});
+        QCOMPARE(fileBytes(path()), cp1251(fileWith(itemNode(u"кольцо ветра"_s, after))));
+
+        // The same file again, the identical record: nothing is written.
+        init();
+        writeBytes(path(), cp1251(fileWith(itemNode(u"кольцо ветра"_s, after))));
+        const CaptureOutcome same = capture(path(), {kSetNew});
+        QVERIFY(!same.written);
+        QCOMPARE(same.items.first().outcome, CapturedItem::Outcome::Identical);
+    }
+
+    /// Undo takes back the capture in the capture's own node, not in a node of the player's
+    /// that holds a copy of the record, and does not bring back a game line the player
+    /// deleted before the capture.
+    void undoTouchesTheCapturesNodeOnly()
+    {
+        const CaptureOutcome first = capture(path(), {kSword});
+        const QString own = itemNode(u"сравнение"_s, kSword + QStringList{u"лучше старого"_s});
+        QStringList deleted = kSword;
+        deleted.removeAt(3);
+        writeBytes(path(), cp1251(fileWith(own + itemNode(u"длинный меч"_s, deleted))));
+        const CaptureOutcome updated = capture(path(), {kSwordNew});
+        QStringList deletedAfter = kSwordNew;
+        deletedAfter.removeAt(3);
+        QCOMPARE(fileBytes(path()),
+                 cp1251(fileWith(own + itemNode(u"длинный меч"_s, deletedAfter))));
+        undoCapture(path(), updated.step);
+        QCOMPARE(fileBytes(path()), cp1251(fileWith(own + itemNode(u"длинный меч"_s, deleted))));
+        undoCapture(path(), first.step);
+        QCOMPARE(fileBytes(path()), cp1251(fileWith(own)));
     }
 
     /// A capture file past the size limit is not read: the capture says so and changes
@@ -513,6 +567,15 @@ private slots:
         CaptureOutcome first = capture(path(), {kSword});
         QCOMPARE(undoCapture(path(), first.step), QString());
         QVERIFY(!QFile::exists(path()));
+        QVERIFY(!QFile::exists(writtenRecordsPath(path())));
+
+        // An empty file that was there before: it stays, empty but for what TreePad needs.
+        writeBytes(path(), QByteArray());
+        first = capture(path(), {kSword});
+        undoCapture(path(), first.step);
+        QVERIFY(QFile::exists(path()));
+        QVERIFY(fileBytes(path()).startsWith("<Treepad version"));
+        QFile::remove(path());
 
         // The player added a node since: the file stays a TreePad file with the player's
         // node, and the next capture goes in.

@@ -8,6 +8,7 @@
 #include "base/identifypaste.h"
 #include "base/recorddiff.h"
 #include "text/error.h"
+#include "text/plural.h"
 #include "text/textfile.h"
 
 #include <QAction>
@@ -19,6 +20,21 @@ using namespace Qt::StringLiterals;
 
 // «В базу»: identified items from the clipboard into the capture file, which the window reads
 // together with the staff base; and «Отменить» right after, which takes the capture back.
+
+namespace {
+
+/// The items of a capture as «Отменить» and «Вернуть» say them: a few by name, each once;
+/// more as their count.
+QString capturedNamesSpoken(QStringList names)
+{
+    names.removeDuplicates();
+    constexpr qsizetype kNamedOneByOne = 3;
+    return names.size() > kNamedOneByOne
+        ? countedText(names.size(), u"предмет", u"предмета", u"предметов")
+        : names.join(u", "_s);
+}
+
+} // namespace
 
 void TForm1::readCaptureFile()
 {
@@ -153,7 +169,7 @@ bool TForm1::undoLastCapture()
     updateHistoryActions();
     takeUpCaptureText(text);
     showReloadedBase();
-    m_services->announce(u"Отменено: В базу, %1"_s.arg(m_lastCapture->names.join(u", "_s)));
+    m_services->announce(u"Отменено: В базу, "_s + capturedNamesSpoken(m_lastCapture->names));
     return true;
 }
 
@@ -180,7 +196,8 @@ bool TForm1::redoLastCapture()
         takeUpCaptureText(outcome.fileText);
         showReloadedBase();
     }
-    m_services->announce(u"Возвращено: В базу, %1"_s.arg(
-        m_lastCapture ? m_lastCapture->names.join(u", "_s) : records.first().name));
+    m_services->announce(u"Возвращено: В базу, "_s
+                         + capturedNamesSpoken(m_lastCapture ? m_lastCapture->names
+                                                             : QStringList{records.first().name}));
     return true;
 }

@@ -315,6 +315,19 @@ public:
     {
         return !m_original.isEmpty() && !m_original.endsWith(u'\n') && !m_original.endsWith(u'\r');
     }
+    /// Whether the text's last node has no end line: a node appended after it would be read
+    /// as part of its text.
+    bool lastNodeOpen() const
+    {
+        const QList<TreePadNode> &places = m_treePad.nodes();
+        return !places.isEmpty() && places.last().endLine >= m_treePad.lineCount();
+    }
+    bool appends() const
+    {
+        return std::any_of(m_nodes.cbegin(), m_nodes.cend(),
+                           [](const Node &node) { return node.place < 0 && !node.removed; });
+    }
+
     /// Whether a node stands last in the text read and is removed.
     bool lastNodeRemoved() const
     {
@@ -615,6 +628,14 @@ CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records
             plan.written.set(record.name, record.lines);
         plan.items.append(item);
     }
+    if (document.appends() && document.lastNodeOpen()) {
+        plan.refusal = u"последний узел файла не закончен строкой «<end node>» (файл записан не "
+                       u"до конца?): новый узел стал бы его частью. Откройте и сохраните файл в "
+                       u"TreePad; ничего не записано, файл не изменён"_s;
+        plan.text = text.toString();
+        plan.step.items.clear();
+        return plan;
+    }
     plan.text = document.changed() ? document.text() : text.toString();
     // Records of one item that undo each other (two identifications in one paste, taken again)
     // leave the file as it was: nothing to write.
@@ -681,6 +702,8 @@ CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord>
         CapturePlan plan = planCapture(now.text, records, written.records, staffRecord);
         if (now.stamp.exists)
             plan.step.createdText = QString(); // an empty file was there: undo keeps it
+        if (!plan.refusal.isEmpty())
+            refuse(path, plan.refusal);
         CaptureOutcome outcome;
         outcome.items = std::move(plan.items);
         if (!plan.changesFile) {

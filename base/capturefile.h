@@ -112,6 +112,8 @@ struct CapturePlan
     bool changesFile = false;
     WrittenRecords written; ///< the written records after
     CaptureStep step;
+    /// Why the capture cannot be written into this text (nothing changes); empty when it can.
+    QString refusal;
 };
 
 /// Works out a capture of `records` (in order; a later record of the same item merges into

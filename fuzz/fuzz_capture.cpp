@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const StaffRecordLookup noStaff = [](QStringView) { return QStringList(); };
     const CapturePlan plan = planCapture(file, paste.records, written, noStaff);
     FUZZ_CHECK(plan.items.size() == paste.records.size());
+    if (!plan.refusal.isEmpty()) {
+        FUZZ_CHECK(!plan.changesFile && plan.text == file);
+        return 0;
+    }
     if (!plan.changesFile) {
         FUZZ_CHECK(plan.text == file);
         return 0;

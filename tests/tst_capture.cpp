@@ -272,6 +272,9 @@ private slots:
             << QStringList{u"Предмет 'звезда', Тип предмета: Обычный"_s,
                            u"<end node> 5P9i0s8y19Z"_s}
             << u"<end node>"_s;
+        QTest::newRow("the last node has no end line")
+            << cp1251(u"<Treepad version 3.0>\r\ndt=Text\r\n<node>\r\nмоё\r\n0\r\nтекст"_s)
+            << kSword << u"не закончен строкой «<end node>»"_s;
         QTest::newRow("not a TreePad file")
             << QByteArray("just text\r\n") << kSword << u"не файл TreePad"_s;
         QTest::newRow("bytes that would not come back the same")

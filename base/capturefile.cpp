@@ -585,7 +585,20 @@ CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records
     CapturePlan plan;
     plan.written = written;
     CaptureDocument document(text);
-    for (const IdentifiedRecord &record : records) {
+    // An item identified twice in one paste: its last identification is the one written, and
+    // an earlier one is told as what became of the item.
+    QHash<QString, qsizetype> lastOfItem;
+    for (qsizetype k = 0; k < records.size(); ++k)
+        lastOfItem.insert(caseFoldKey(records.at(k).name), k);
+    QHash<qsizetype, qsizetype> toldAs; ///< an earlier record -> the last one of its item
+    for (qsizetype k = 0; k < records.size(); ++k) {
+        const IdentifiedRecord &record = records.at(k);
+        const qsizetype last = lastOfItem.value(caseFoldKey(record.name));
+        if (last != k) {
+            toldAs.insert(k, last);
+            plan.items.append(CapturedItem());
+            continue;
+        }
         CapturedItem item;
         item.name = record.name;
         item.current = record.lines;
@@ -628,6 +641,8 @@ CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records
             plan.written.set(record.name, record.lines);
         plan.items.append(item);
     }
+    for (auto it = toldAs.cbegin(); it != toldAs.cend(); ++it)
+        plan.items[it.key()] = plan.items.at(it.value());
     if (document.appends() && document.lastNodeOpen()) {
         plan.refusal = u"последний узел файла не закончен строкой «<end node>» (файл записан не "
                        u"до конца?): новый узел стал бы его частью. Откройте и сохраните файл в "

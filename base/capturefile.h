@@ -116,8 +116,8 @@ struct CapturePlan
     QString refusal;
 };
 
-/// Works out a capture of `records` (in order; a later record of the same item merges into
-/// what an earlier one wrote) into the capture file's `text` (empty: no file yet), with the
+/// Works out a capture of `records` (in order; of an item identified twice, the last
+/// identification is written and told for both) into the capture file's `text` (empty: no file yet), with the
 /// written records as they stand. Throws nothing.
 CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records,
                         const WrittenRecords &written, const StaffRecordLookup &staffRecord);

@@ -545,6 +545,20 @@ private slots:
         QCOMPARE(second.step.items.size(), 10);
     }
 
+    /// An item identified twice in one paste: the last identification is written, once.
+    void itemTwiceInOnePaste()
+    {
+        QStringList otherCase = kSwordNew;
+        otherCase[0] = u"Предмет 'Длинный меч', Тип предмета: Оружие"_s;
+        const CaptureOutcome outcome = capture(path(), {kSword, kRing, otherCase});
+        QCOMPARE(outcome.items.size(), 3);
+        QCOMPARE(outcome.items.at(0).current, otherCase);
+        QCOMPARE(fileBytes(path()),
+                 cp1251(fileWith(itemNode(u"кольцо ветра"_s, kRing)
+                                 + itemNode(u"Длинный меч"_s, otherCase))));
+        QVERIFY(!capture(path(), {kSword, otherCase}).written);
+    }
+
     /// An outliner saved the file between the capture's read and its write: the capture reads
     /// it again and merges again, and the outliner's save stays.
     void outlinerSaveBetweenReadAndWrite()

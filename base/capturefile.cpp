@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bitset>
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,13 @@ QString encodingName(TextEncoding encoding)
 /// -1 when every character can be written.
 qsizetype firstUnwritable(QStringView s, TextEncoding encoding)
 {
-    static const QList<char16_t> &table = ansiByteTable();
+    // Which UTF-16 units the ANSI code page has a byte for, found once.
+    static const std::bitset<65536> inAnsi = [] {
+        std::bitset<65536> units;
+        for (char16_t unit : ansiByteTable())
+            units.set(unit);
+        return units;
+    }();
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s.at(i);
         if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
@@ -54,7 +61,7 @@ qsizetype firstUnwritable(QStringView s, TextEncoding encoding)
         }
         if (c.isSurrogate())
             return i;
-        if (encoding == TextEncoding::Ansi && c.unicode() >= 0x80 && !table.contains(c.unicode()))
+        if (encoding == TextEncoding::Ansi && c.unicode() >= 0x80 && !inAnsi.test(c.unicode()))
             return i;
     }
     return -1;
@@ -261,7 +268,7 @@ public:
     };
     Found find(QStringView name) const
     {
-        const auto it = m_byName.constFind(caseFoldKey(name));
+        const auto it = m_byName.constFind(itemNameKey(name));
         if (it == m_byName.cend())
             return {};
         // The node titled with the item's name, as the capture made it, before any other
@@ -401,7 +408,7 @@ private:
             const QStringView name = identifyHeaderName(line);
             if (name.isEmpty())
                 continue;
-            QList<qsizetype> &nodes = m_byName[caseFoldKey(name)];
+            QList<qsizetype> &nodes = m_byName[itemNameKey(name)];
             if (!nodes.contains(node)) {
                 nodes.append(node);
                 std::sort(nodes.begin(), nodes.end());
@@ -527,7 +534,7 @@ QString writtenRecordsPath(const QString &capturePath)
 
 std::optional<QStringList> WrittenRecords::find(QStringView name) const
 {
-    const auto it = m_records.constFind(caseFoldKey(name));
+    const auto it = m_records.constFind(itemNameKey(name));
     if (it == m_records.cend())
         return std::nullopt;
     return it.value();
@@ -535,12 +542,12 @@ std::optional<QStringList> WrittenRecords::find(QStringView name) const
 
 void WrittenRecords::set(const QString &name, const QStringList &record)
 {
-    m_records.insert(caseFoldKey(name), record);
+    m_records.insert(itemNameKey(name), record);
 }
 
 void WrittenRecords::remove(QStringView name)
 {
-    m_records.remove(caseFoldKey(name));
+    m_records.remove(itemNameKey(name));
 }
 
 QString WrittenRecords::text() const
@@ -589,11 +596,11 @@ CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records
     // an earlier one is told as what became of the item.
     QHash<QString, qsizetype> lastOfItem;
     for (qsizetype k = 0; k < records.size(); ++k)
-        lastOfItem.insert(caseFoldKey(records.at(k).name), k);
+        lastOfItem.insert(itemNameKey(records.at(k).name), k);
     QHash<qsizetype, qsizetype> toldAs; ///< an earlier record -> the last one of its item
     for (qsizetype k = 0; k < records.size(); ++k) {
         const IdentifiedRecord &record = records.at(k);
-        const qsizetype last = lastOfItem.value(caseFoldKey(record.name));
+        const qsizetype last = lastOfItem.value(itemNameKey(record.name));
         if (last != k) {
             toldAs.insert(k, last);
             plan.items.append(CapturedItem());

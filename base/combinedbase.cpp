@@ -33,9 +33,9 @@ void CombinedBase::combine()
     const QList<qsizetype> &staffHeaders = m_staff.headerLines();
     for (qsizetype header : m_captured.headerLines()) {
         const QStringView name = itemIndexNameOf(m_captured.line(header));
-        if (name.isEmpty() || named.contains(caseFoldKey(name)))
+        if (name.isEmpty() || named.contains(itemNameKey(name)))
             continue;
-        named.insert(caseFoldKey(name));
+        named.insert(itemNameKey(name));
         for (qsizetype line : m_staff.headerLinesNamingItem(name)) {
             m_replacedHeaders.append(
                 std::lower_bound(staffHeaders.cbegin(), staffHeaders.cend(), line)

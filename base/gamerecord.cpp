@@ -32,6 +32,11 @@ bool sameItemName(QStringView a, QStringView b)
     return equalsIgnoringCase(a, b);
 }
 
+QString itemNameKey(QStringView name)
+{
+    return caseFoldKey(name);
+}
+
 bool isPromptLine(QStringView line)
 {
     const QStringView text = trimText(line);

@@ -12,6 +12,7 @@
 // replaces is read by the stricter rule below, so that a line such as «Предметы набора: …»
 // or a note typed under the record is never taken for a record's start or part.
 
+#include <QString>
 #include <QStringView>
 
 #include <functional>
@@ -26,6 +27,8 @@ QStringView identifyHeaderName(QStringView line);
 /// and ListedNames compare names. Spaces count: the game prints a name the same way every
 /// time, and names that differ in their spacing are different items to every look-up.
 bool sameItemName(QStringView a, QStringView b);
+/// The key under which the names of one item (sameItemName) meet, for look-ups by item.
+QString itemNameKey(QStringView name);
 
 /// A line of the game's prompt, with or without the command typed after it: it begins
 /// (after blanks, and an optional "<") with a number joined to a letter, as the status fields

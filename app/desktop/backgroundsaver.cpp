@@ -1,52 +1,61 @@
 #include "app/desktop/backgroundsaver.h"
 
-#include "app/desktop/uiservices.h"
-#include "app/form/Unit1.h"
-#include "app/form/viewcontents.h"
 #include "app/widgets/colourpicker.h"
-#include "app/widgets/itemlistwidget.h"
 #include "text/error.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QWidget>
 
-BackgroundSaver::BackgroundSaver(TForm1 &form) : QObject(&form), m_form(form)
+#include <utility>
+
+BackgroundSaver::BackgroundSaver(SavedStateSource source, const SavedStateWatch &watch)
+    : QObject(watch.window), m_source(std::move(source)), m_window(watch.window)
 {
-    m_written = form.filesAsRead();
+    m_written = m_source.filesAsRead();
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
     connect(&m_timer, &QTimer::timeout, this, &BackgroundSaver::saveNow);
 
     // Every change of the entries reaches the list's model, whichever command made it.
-    const QAbstractItemModel *model = form.ListBox1->itemModel();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &BackgroundSaver::changed);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &BackgroundSaver::changed);
-    connect(model, &QAbstractItemModel::rowsMoved, this, &BackgroundSaver::changed);
-    connect(model, &QAbstractItemModel::modelReset, this, &BackgroundSaver::changed);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &BackgroundSaver::changed);
-    connect(model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-                // Sizes and the like change no text.
-                if (roles.isEmpty() || roles.contains(Qt::DisplayRole)
-                    || roles.contains(Qt::EditRole))
-                    changed();
-            });
+    if (const QAbstractItemModel *model = watch.listModel) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &BackgroundSaver::changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &BackgroundSaver::changed);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &BackgroundSaver::changed);
+        connect(model, &QAbstractItemModel::modelReset, this, &BackgroundSaver::changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &BackgroundSaver::changed);
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                    // Sizes and the like change no text.
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole)
+                        || roles.contains(Qt::EditRole))
+                        changed();
+                });
+    }
 
-    connect(form.Edit1, &QLineEdit::textChanged, this, &BackgroundSaver::changed);
-    for (QComboBox *box : {form.ComboBox1, form.ComboBox2}) {
+    for (QLineEdit *edit : watch.lineEdits)
+        if (edit)
+            connect(edit, &QLineEdit::textChanged, this, &BackgroundSaver::changed);
+    for (QComboBox *box : watch.comboBoxes) {
+        if (!box)
+            continue;
         connect(box, &QComboBox::editTextChanged, this, &BackgroundSaver::changed);
         connect(box, &QComboBox::currentTextChanged, this, &BackgroundSaver::changed);
     }
-    for (ColourPicker *picker : {form.ColorBox1, form.ColorBox2})
-        connect(picker, &ColourPicker::colourChanged, this, &BackgroundSaver::changed);
+    for (ColourPicker *picker : watch.colourPickers)
+        if (picker)
+            connect(picker, &ColourPicker::colourChanged, this, &BackgroundSaver::changed);
     // The window's bounds: moves and resizes of the window itself.
-    form.installEventFilter(this);
+    if (m_window)
+        m_window->installEventFilter(this);
 }
 
 bool BackgroundSaver::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_form && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if (m_window && watched == m_window
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         changed();
     return QObject::eventFilter(watched, event);
 }
@@ -58,11 +67,6 @@ void BackgroundSaver::changed()
         m_timer.start();
 }
 
-SavedList BackgroundSaver::currentList() const
-{
-    return {m_form.ListBox1->entries(), m_form.listEncoding};
-}
-
 void BackgroundSaver::saveNow()
 {
     // An error box runs its own event loop, in which the timer may fire again.
@@ -71,10 +75,10 @@ void BackgroundSaver::saveNow()
         return;
     }
     m_timer.stop();
-    const QStringList settings = m_form.savedSettingsLines();
-    const SavedList list = currentList();
+    const QStringList settings = m_source.settingsLines();
+    const SavedList list = m_source.list();
     const BackgroundSavePlan plan = planBackgroundSave(m_written, settings, list,
-                                                       m_form.listFileMayBeReplaced());
+                                                       m_source.listFileMayBeReplaced());
     if (!plan.writeSettings && !plan.writeList && !plan.listHeldBack)
         return;
 
@@ -91,9 +95,9 @@ void BackgroundSaver::saveNow()
     };
     // Each file on its own, as at the close: settings that cannot be saved do not cost the
     // list. What failed stays unwritten here and is tried again at the next change.
-    if (plan.writeSettings && attempt([&] { m_form.writeSettingsFile(settings); }))
+    if (plan.writeSettings && attempt([&] { m_source.writeSettings(settings); }))
         m_written.settingsLines = settings;
-    if (plan.writeList && attempt([&] { m_form.writeListFile(list.entries); }))
+    if (plan.writeList && attempt([&] { m_source.writeList(list.entries); }))
         m_written.list = list;
 
     const bool failed = !failure.isEmpty();
@@ -102,7 +106,7 @@ void BackgroundSaver::saveNow()
             m_failures.succeeded();
     } else if (m_failures.failed()) {
         m_saving = true;
-        m_form.uiServices().showError(failure);
+        m_source.showError(failure);
         m_saving = false;
     }
     emit saved(plan, failed);

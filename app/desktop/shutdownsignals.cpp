@@ -1,7 +1,5 @@
 #include "app/desktop/shutdownsignals.h"
 
-#include "app/form/Unit1.h"
-
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -10,6 +8,7 @@
 #endif
 
 #include <cstdio>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -81,7 +80,7 @@ private:
 };
 #endif
 
-ShutdownSaves::ShutdownSaves(TForm1 &form) : m_form(form)
+ShutdownSaves::ShutdownSaves(Save save) : m_save(std::move(save))
 {
 #ifdef Q_OS_UNIX
     if (makeNonBlockingPipe(m_pipe)) {
@@ -141,7 +140,7 @@ void ShutdownSaves::saveAndQuit()
 {
     if (!m_saved) {
         m_saved = true;
-        const QStringList failures = m_form.saveForShutdown();
+        const QStringList failures = m_save();
         for (const QString &failure : failures)
             std::fprintf(stderr, "tarnbook: %s\n", failure.toLocal8Bit().constData());
         m_exitStatus = failures.isEmpty() ? 0 : 1;

@@ -6,19 +6,25 @@
 // saves as a close does, without asking, and then quits.
 
 #include <QObject>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
-class TForm1;
 
 class ShutdownSaves : public QObject
 {
     Q_OBJECT
 public:
-    /// Installs the handlers for `form`'s program; the signals' earlier handlers come back
+    /// The close's writes without its questions or boxes (nobody may be there to answer):
+    /// settings.ini, then list.txt unless it is held back. Returns the messages of the writes
+    /// that failed.
+    using Save = std::function<QStringList()>;
+
+    /// Installs the handlers, which save with `save`; the signals' earlier handlers come back
     /// when the object goes.
-    explicit ShutdownSaves(TForm1 &form);
+    explicit ShutdownSaves(Save save);
     ~ShutdownSaves() override;
 
     /// Saves settings.ini and list.txt as the close does, without questions or boxes (nobody
@@ -34,7 +40,7 @@ signals:
 private:
     void readSignalPipe();
 
-    TForm1 &m_form;
+    Save m_save;
     bool m_saved = false;
     int m_exitStatus = 0;
 #ifdef Q_OS_UNIX

@@ -103,7 +103,7 @@ TForm1::TForm1(UiServices *services, BaseLoadAtStart baseLoad, QWidget *parent)
     reportErrors([this] { FormCreate(); });
     // Changes from here on are saved shortly after they happen; the start-up's own restoring
     // is what the files already hold.
-    m_backgroundSaver = new BackgroundSaver(*this);
+    startBackgroundSaves();
 }
 
 TForm1::~TForm1()

@@ -472,6 +472,9 @@ private:
     /// list.txt stood in the folder at start but could not be read: closing must not replace
     /// it unasked.
     bool m_listFileUnread = false;
+    /// From the end of the start-up: the saves between closes, handed what they read, write
+    /// and watch.
+    void startBackgroundSaves();
     /// Writes settings.ini and list.txt shortly after they change (app/desktop/backgroundsaver.cpp).
     BackgroundSaver *m_backgroundSaver = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/form/Unit1.h"
 
+#include "app/desktop/backgroundsaver.h"
 #include "app/desktop/uiservices.h"
 #include "app/form/viewcontents.h"
 #include "app/widgets/colourpicker.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -260,6 +263,27 @@ WrittenState TForm1::filesAsRead() const
     if (!m_listFileUnread && fileExists(savedListFileName))
         written.list = SavedList{ListBox1->entries(), listEncoding};
     return written;
+}
+
+void TForm1::startBackgroundSaves()
+{
+    SavedStateSource source;
+    source.filesAsRead = [this] { return filesAsRead(); };
+    source.settingsLines = [this] { return savedSettingsLines(); };
+    source.list = [this] { return SavedList{ListBox1->entries(), listEncoding}; };
+    source.listFileMayBeReplaced = [this] { return listFileMayBeReplaced(); };
+    source.writeSettings = [this](const QStringList &lines) { writeSettingsFile(lines); };
+    source.writeList = [this](const QStringList &entries) { writeListFile(entries); };
+    // The services in place when the box is shown: a test may have put in its own since.
+    source.showError = [this](const QString &message) { uiServices().showError(message); };
+
+    SavedStateWatch watch;
+    watch.window = this;
+    watch.listModel = ListBox1->itemModel();
+    watch.lineEdits = {Edit1};
+    watch.comboBoxes = {ComboBox1, ComboBox2};
+    watch.colourPickers = {ColorBox1, ColorBox2};
+    m_backgroundSaver = new BackgroundSaver(std::move(source), watch);
 }
 
 QStringList TForm1::saveForShutdown()

@@ -31,11 +31,11 @@ stage_start=$SECONDS
 note() { echo "== [$((SECONDS - stage_start))s] $*"; }
 
 # The cross compiler, Wine for the tests, NSIS for the installer, what the end-to-end test
-# drives the window with, and Debian's Russian translation of Qt's own texts, which the zip
-# ships (the .qm files hold no machine code).
+# drives the window with and turns its screenshots into PNG files (ImageMagick), and Debian's
+# Russian translation of Qt's own texts, which the zip ships (the .qm files hold no machine code).
 install_missing_packages cmake ninja-build g++-mingw-w64-x86-64-posix wine64 wine nsis zip \
     unzip python3 xvfb openbox xclip xdotool wmctrl x11-utils x11-apps locales fonts-wine \
-    qt6-translations-l10n xz-utils
+    qt6-translations-l10n xz-utils imagemagick
 
 # ---- Qt for MinGW -------------------------------------------------------------------------
 

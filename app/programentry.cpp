@@ -2,7 +2,7 @@
 
 #include "app/desktop/shutdownsignals.h"
 #include "app/desktop/singleinstance.h"
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +25,7 @@ void showAlreadyRunning(const QString &message)
     QMessageBox::information(nullptr, QApplication::applicationName(), message);
 }
 
-void bringToFront(TForm1 &window)
+void bringToFront(MainWindow &window)
 {
     window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window.show();
@@ -72,7 +72,7 @@ int runMainWindow(const ProgramEntry &entry)
 
     // The window is on the screen while the base loads; what the player does meanwhile waits
     // for the whole base.
-    TForm1 window(entry.services, TForm1::BaseLoadAtStart::InBackground);
+    MainWindow window(entry.services, MainWindow::BaseLoadAtStart::InBackground);
     if (claim == SingleInstance::Claim::Owned && instance.listen())
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window] { bringToFront(window); });

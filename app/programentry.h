@@ -9,7 +9,7 @@
 
 class ShutdownSaves;
 class SingleInstance;
-class TForm1;
+class MainWindow;
 class UiServices;
 
 struct ProgramEntry
@@ -19,7 +19,7 @@ struct ProgramEntry
     /// How a second copy in the same folder tells the player; empty: a message box.
     std::function<void(const QString &message)> tellAlreadyRunning;
     /// Runs once the window is shown, before the event loop.
-    std::function<void(TForm1 &, SingleInstance &, ShutdownSaves &)> started;
+    std::function<void(MainWindow &, SingleInstance &, ShutdownSaves &)> started;
 };
 
 /// Installs Qt's Russian translation of its own texts (the buttons of its message boxes, its

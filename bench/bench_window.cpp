@@ -7,7 +7,7 @@
 #include "benchregistry.h"
 
 #include "app/desktop/backgroundsaver.h"
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/form/viewcontents.h"
 #include "app/widgets/captureview.h"
 #include "app/widgets/itemlistwidget.h"
@@ -73,11 +73,11 @@ public:
           m_folder(items, m_entries)
     {
         QDir::setCurrent(m_folder.path());
-        m_form = std::make_unique<TForm1>(&m_services);
+        m_form = std::make_unique<MainWindow>(&m_services);
         // Until the start-up fills the window itself, load the base and the list here.
         if (m_form->BaseLines.isEmpty()) {
-            m_form->Edit1->setText(u"staff.hjt"_s);
-            m_form->clickButton6();
+            m_form->basePathEdit->setText(u"staff.hjt"_s);
+            m_form->clickLoadBase();
         }
         m_form->resize(1100, 800);
         m_form->show();
@@ -86,7 +86,7 @@ public:
         resetList();
     }
 
-    TForm1 &form() { return *m_form; }
+    MainWindow &form() { return *m_form; }
     FakeUiServices &services() { return m_services; }
     int items() const { return m_items; }
     const QStringList &entries() const { return m_entries; }
@@ -102,7 +102,7 @@ public:
 
     void showEntries(const QStringList &entries)
     {
-        m_form->ListBox1->setState(listStateOf(entries));
+        m_form->itemList->setState(listStateOf(entries));
         QStringList names;
         for (const QString &entry : entries)
             names.append(ItemKey(entry)); // the plain names, as a paste leaves them
@@ -116,7 +116,7 @@ private:
     QStringList m_entries;
     WorkingFolder m_folder;
     FakeUiServices m_services;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 std::unique_ptr<WindowFixture> &fixtureSlot()
@@ -160,7 +160,7 @@ private:
     double m_max = 0;
 };
 
-void pressEnter(TForm1 &form, void (TForm1::*keyDown)(int &, Qt::KeyboardModifiers))
+void pressEnter(MainWindow &form, void (MainWindow::*keyDown)(int &, Qt::KeyboardModifiers))
 {
     int key = Qt::Key_Return;
     (form.*keyDown)(key, Qt::NoModifier);
@@ -175,22 +175,22 @@ void setBoxText(QComboBox *box, const QString &text)
 }
 
 /// Clicks the list or the table at a row, scrolled into view first (not timed).
-void clickListRow(TForm1 &form, int row, ClickTimer &timer)
+void clickListRow(MainWindow &form, int row, ClickTimer &timer)
 {
-    const QModelIndex entry = form.ListBox1->itemModel()->index(row);
-    form.ListBox1->scrollTo(entry);
+    const QModelIndex entry = form.itemList->itemModel()->index(row);
+    form.itemList->scrollTo(entry);
     settle();
-    const QPoint at = form.ListBox1->visualRect(entry).center();
-    timer.time([&] { QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at); });
+    const QPoint at = form.itemList->visualRect(entry).center();
+    timer.time([&] { QTest::mouseClick(form.itemList->viewport(), Qt::LeftButton, {}, at); });
 }
 
-void clickTableRow(TForm1 &form, int row, ClickTimer &timer)
+void clickTableRow(MainWindow &form, int row, ClickTimer &timer)
 {
-    const QModelIndex index = form.StringGrid2->model()->index(row, 0);
-    form.StringGrid2->scrollTo(index);
+    const QModelIndex index = form.itemTable->model()->index(row, 0);
+    form.itemTable->scrollTo(index);
     settle();
-    const QPoint at = form.StringGrid2->visualRect(index).center();
-    timer.time([&] { QTest::mouseClick(form.StringGrid2->viewport(), Qt::LeftButton, {}, at); });
+    const QPoint at = form.itemTable->visualRect(index).center();
+    timer.time([&] { QTest::mouseClick(form.itemTable->viewport(), Qt::LeftButton, {}, at); });
 }
 
 /// A window benchmark: per-click operations report microseconds, heavy ones milliseconds.
@@ -203,7 +203,7 @@ void addWindow(const SuiteConfig &config, const QString &name, int items,
             WindowFixture &fixture = windowFor(items);
             fixture.resetList();
             body(state, fixture);
-            state.counters["items"] = double(fixture.form().StringGrid1Index.size());
+            state.counters["items"] = double(fixture.form().itemIndex.size());
         })
         ->UseManualTime()
         ->Unit(unit);
@@ -217,12 +217,12 @@ void addPaste(const SuiteConfig &config, const QString &name, int items,
     addWindow(
         config, name, items,
         [clipboard](benchmark::State &state, WindowFixture &f) {
-            f.services().clipboard = clipboard(f.form().StringGrid1Index);
-            f.form().CheckBox2->setChecked(true);
+            f.services().clipboard = clipboard(f.form().itemIndex);
+            f.form().autoSortCheck->setChecked(true);
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                timer.time([&] { f.form().Button1Click(); });
+                timer.time([&] { f.form().addFromClipboard(); });
             }
         },
         benchmark::kMillisecond);
@@ -250,40 +250,40 @@ void registerClicks(const SuiteConfig &config, int items)
                   ClickTimer timer(state);
                   for (auto _ : state) {
                       f.resetList();
-                      setBoxText(f.form().ComboBox5, searchPhrase);
-                      timer.time([&] { pressEnter(f.form(), &TForm1::ComboBox5KeyDown); });
+                      setBoxText(f.form().propertyFilterBox, searchPhrase);
+                      timer.time([&] { pressEnter(f.form(), &MainWindow::propertyFilterKeyDown); });
                   }
               });
     addWindow(config, u"window/filter_clear/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state) {
-                      setBoxText(f.form().ComboBox5, searchPhrase);
-                      pressEnter(f.form(), &TForm1::ComboBox5KeyDown);
+                      setBoxText(f.form().propertyFilterBox, searchPhrase);
+                      pressEnter(f.form(), &MainWindow::propertyFilterKeyDown);
                       settle();
-                      setBoxText(f.form().ComboBox5, QString());
-                      timer.time([&] { pressEnter(f.form(), &TForm1::ComboBox5KeyDown); });
+                      setBoxText(f.form().propertyFilterBox, QString());
+                      timer.time([&] { pressEnter(f.form(), &MainWindow::propertyFilterKeyDown); });
                   }
               });
     addWindow(config, u"window/copy_all/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().c1Click(); });
+                      timer.time([&] { f.form().copyAll(); });
               });
     addWindow(config, u"window/copy_selected/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
-                  f.form().d1Click(); // every entry selected
+                  f.form().selectWholeList(); // every entry selected
                   settle();
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().R1Click(); });
+                      timer.time([&] { f.form().copySelection(); });
               });
     addWindow(config, u"window/copy_entry/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().N5Click(); });
+                      timer.time([&] { f.form().copyTableEntry(); });
               });
     addWindow(config, u"window/delete_entry/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
@@ -292,12 +292,12 @@ void registerClicks(const SuiteConfig &config, int items)
                   for (auto _ : state) {
                       f.resetList();
                       // A row near the top: every row below it moves up.
-                      f.form().ListBox1->setCurrentRow(10 + k++ % 50);
+                      f.form().itemList->setCurrentRow(10 + k++ % 50);
                       settle();
-                      timer.time([&] { f.form().e1Click(); });
+                      timer.time([&] { f.form().deleteSelection(); });
                   }
               });
-    const auto packet = [&](const QString &name, void (TForm1::*handler)()) {
+    const auto packet = [&](const QString &name, void (MainWindow::*handler)()) {
         addWindow(config, u"window/packet_"_s + name + u'/' + n, items,
                   [handler](benchmark::State &state, WindowFixture &f) {
                       ClickTimer timer(state);
@@ -305,23 +305,23 @@ void registerClicks(const SuiteConfig &config, int items)
                           timer.time([&] { (f.form().*handler)(); });
                   });
     };
-    packet(u"prefix"_s, &TForm1::Button4Click);
-    packet(u"exchange"_s, &TForm1::Button5Click);
-    packet(u"sort"_s, &TForm1::Button15Click);
+    packet(u"prefix"_s, &MainWindow::copyPacket);
+    packet(u"exchange"_s, &MainWindow::copyExchangePacket);
+    packet(u"sort"_s, &MainWindow::copySortPacket);
     addWindow(config, u"window/packet_lore_quote/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
-                  f.form().ListBox1->setCurrentRow(int(f.entries().size() / 2));
-                  f.form().ListBox1Click();
+                  f.form().itemList->setCurrentRow(int(f.entries().size() / 2));
+                  f.form().itemListClicked();
                   settle();
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().Button10Click(); });
+                      timer.time([&] { f.form().quoteLoreGg(); });
               });
     addWindow(config, u"window/table_repaint/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().StringGrid2->viewport()->repaint(); });
+                      timer.time([&] { f.form().itemTable->viewport()->repaint(); });
               });
     // Whole-base searches: the search, the new list and its table.
     addWindow(
@@ -330,8 +330,8 @@ void registerClicks(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                f.form().Edit3->setText(nameQuery);
-                timer.time([&] { pressEnter(f.form(), &TForm1::Edit3KeyDown); });
+                f.form().nameSearch->setText(nameQuery);
+                timer.time([&] { pressEnter(f.form(), &MainWindow::nameSearchKeyDown); });
             }
         },
         benchmark::kMillisecond);
@@ -341,8 +341,8 @@ void registerClicks(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                setBoxText(f.form().ComboBox6, searchPhrase);
-                timer.time([&] { pressEnter(f.form(), &TForm1::ComboBox6KeyDown); });
+                setBoxText(f.form().propertySearchBox, searchPhrase);
+                timer.time([&] { pressEnter(f.form(), &MainWindow::propertySearchKeyDown); });
             }
         },
         benchmark::kMillisecond);
@@ -356,13 +356,13 @@ void registerListWork(const SuiteConfig &config, int items)
             config, u"window/rebuild_table/"_s + QString::number(count), items,
             [count](benchmark::State &state, WindowFixture &f) {
                 // Two lists that differ in every row, shown in turn.
-                const ItemIndex &index = f.form().StringGrid1Index;
+                const ItemIndex &index = f.form().itemIndex;
                 const QStringList lists[2] = {listEntries(index, count, 0),
                                               listEntries(index, count, 1)};
                 ClickTimer timer(state);
                 int k = 0;
                 for (auto _ : state) {
-                    f.form().ListBox1->setState(listStateOf(lists[k++ % 2]));
+                    f.form().itemList->setState(listStateOf(lists[k++ % 2]));
                     settle();
                     timer.time([&] { f.form().RebuildItemTable(); });
                 }
@@ -375,24 +375,24 @@ void registerListWork(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                timer.time([&] { f.form().N4Click(); });
+                timer.time([&] { f.form().sortTableByLevel(); });
             }
         },
         benchmark::kMillisecond);
     addWindow(
         config, u"window/parse_paste/5000"_s, items,
         [](benchmark::State &state, WindowFixture &f) {
-            const QStringList paste = pastedLines(f.form().StringGrid1Index, listEntryCount,
+            const QStringList paste = pastedLines(f.form().itemIndex, listEntryCount,
                                                   listEntryCount);
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                f.form().Memo1 = paste;
+                f.form().pasteLines = paste;
                 // The parse with the list's one read before it and one write after it.
                 timer.time([&] {
-                    ListState list = f.form().ListBox1->state();
+                    ListState list = f.form().itemList->state();
                     f.form().ParsePastedLines(list);
-                    f.form().ListBox1->setState(list);
+                    f.form().itemList->setState(list);
                 });
             }
         },
@@ -405,7 +405,7 @@ void registerListWork(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                ItemListWidget *list = f.form().ListBox1;
+                ItemListWidget *list = f.form().itemList;
                 list->itemModel()->setEntries(list->entries().mid(1));
                 timer.time([&] { f.saver().saveNow(); });
             }
@@ -420,12 +420,12 @@ void registerListWork(const SuiteConfig &config, int items)
                 ClickTimer timer(state);
                 for (auto _ : state) {
                     f.resetList();
-                    f.form().ListBox1->setCurrentRow(listEntryCount / 2);
-                    f.form().e1Click();
+                    f.form().itemList->setCurrentRow(listEntryCount / 2);
+                    f.form().deleteSelection();
                     if (redo)
-                        f.form().Undo1Click();
+                        f.form().undoLastStep();
                     settle();
-                    timer.time([&] { redo ? f.form().Redo1Click() : f.form().Undo1Click(); });
+                    timer.time([&] { redo ? f.form().redoLastStep() : f.form().undoLastStep(); });
                 }
             },
             benchmark::kMillisecond);
@@ -450,7 +450,7 @@ void registerListWork(const SuiteConfig &config, int items)
         [](benchmark::State &state, WindowFixture &f) {
             QString paste;
             const StaffBase &staff = f.form().BaseLines.staff();
-            for (const QString &name : spreadNames(f.form().StringGrid1Index, 2000, 11)) {
+            for (const QString &name : spreadNames(f.form().itemIndex, 2000, 11)) {
                 const QStringList record = staffRecordNamed(staff, name);
                 if (!record.isEmpty())
                     paste += record.join(u"\r\n"_s) + u"\r\nзаряды 2\r\n\r\n"_s;
@@ -462,7 +462,7 @@ void registerListWork(const SuiteConfig &config, int items)
                 QFile::remove(capture);
                 QFile::remove(writtenRecordsPath(capture));
                 settle();
-                timer.time([&] { f.form().Capture1Click(); });
+                timer.time([&] { f.form().captureFromClipboard(); });
                 for (QWidget *view : f.form().findChildren<CaptureView *>())
                     view->close();
             }
@@ -485,12 +485,12 @@ void registerStartUp(const SuiteConfig &config, int items)
             qsizetype loaded = 0;
             for (auto _ : state) {
                 const auto start = Clock::now();
-                auto form = std::make_unique<TForm1>(&services);
+                auto form = std::make_unique<MainWindow>(&services);
                 form->show();
                 const bool exposed = QTest::qWaitForWindowExposed(form.get());
                 settle();
                 state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-                loaded = form->StringGrid1Index.size();
+                loaded = form->itemIndex.size();
                 form.reset();
                 settle();
                 if (!exposed) {

@@ -22,7 +22,7 @@
 
 #include "benchdata.h"
 
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/widgets/itemlistwidget.h"
 #include "base/staffbase.h"
 #include "fakeuiservices.h"
@@ -172,8 +172,9 @@ int probeStartUp(int argc, char *argv[], const QString &folder, bool waited)
     if (!QDir::setCurrent(folder))
         return 2;
     FakeUiServices services;
-    TForm1 form(&services,
-                waited ? TForm1::BaseLoadAtStart::Waited : TForm1::BaseLoadAtStart::InBackground);
+    MainWindow form(&services,
+                    waited ? MainWindow::BaseLoadAtStart::Waited
+                           : MainWindow::BaseLoadAtStart::InBackground);
     const qint64 formMs = fromMain.elapsed();
     form.show();
     const qint64 showMs = fromMain.elapsed();
@@ -201,9 +202,8 @@ int probeStartUp(int argc, char *argv[], const QString &folder, bool waited)
                 static_cast<long long>(paintedMs), fromStart, mainFromExec,
                 static_cast<long long>(appMs), static_cast<long long>(formMs - appMs),
                 static_cast<long long>(showMs - formMs), static_cast<long long>(paintedMs - showMs),
-                static_cast<long long>(baseReadyMs),
-                static_cast<long long>(form.StringGrid1Index.size()), form.ListBox1->count(),
-                peakResidentKb());
+                static_cast<long long>(baseReadyMs), static_cast<long long>(form.itemIndex.size()),
+                form.itemList->count(), peakResidentKb());
     return services.errors.isEmpty() ? 0 : 1;
 }
 

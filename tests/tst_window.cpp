@@ -2,7 +2,7 @@
 // layout, and the staff base commands of the window.
 
 #include "app/desktop/keyboardlayout.h"
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/models/itemindexmodel.h"
 #include "app/widgets/colourpicker.h"
 #include "app/widgets/fittinglabel.h"
@@ -45,7 +45,7 @@ class TestWindow : public QObject
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
     FakeUiServices m_services;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     /// A staff base of two invented items, written as UTF-8 with a mark.
     static void writeBase(const QString &path)
@@ -86,7 +86,7 @@ private slots:
         m_dir = std::make_unique<ScratchWorkingFolder>();
         QVERIFY(m_dir->isValid());
         m_services = FakeUiServices();
-        m_form = std::make_unique<TForm1>(&m_services);
+        m_form = std::make_unique<MainWindow>(&m_services);
     }
     void cleanup()
     {
@@ -102,45 +102,45 @@ private slots:
         auto row = [](const QString &name, const QString &text, const QString &hint = {}) {
             QTest::newRow(qPrintable(name)) << name << text << hint;
         };
-        row(u"Button1"_s, u"Добавить"_s,
+        row(u"addButton"_s, u"Добавить"_s,
             u"Добавляем в список предметы из буфера (копируем сперва из мада)"_s);
-        row(u"Button2"_s, u"Заменить"_s,
+        row(u"replaceButton"_s, u"Заменить"_s,
             u"Заменяем предметы в списке на те что в буфере (копируем сперва из мада)"_s);
-        row(u"Button3"_s, u"Очистить"_s);
-        row(u"Label1"_s, u"0 предметов"_s);
-        row(u"Edit3"_s, u"поиск предмета"_s, u"Поиск предмета по полной базе стафа"_s);
-        row(u"ComboBox6"_s, u"Поиск по свойству"_s);
-        row(u"ComboBox5"_s,
+        row(u"clearButton"_s, u"Очистить"_s);
+        row(u"countLabel"_s, u"0 предметов"_s);
+        row(u"nameSearch"_s, u"поиск предмета"_s, u"Поиск предмета по полной базе стафа"_s);
+        row(u"propertySearchBox"_s, u"Поиск по свойству"_s);
+        row(u"propertyFilterBox"_s,
             u"Поиск свойств по добавленным в список предметам (не по всей базе!)"_s);
-        row(u"ComboBox1"_s, QString(), u"Префикс"_s);
-        row(u"ComboBox3"_s, QString(), u"Постфикс"_s);
-        row(u"Button4"_s, u"Пакетные"_s);
-        row(u"Button15"_s, u"Сорт"_s,
+        row(u"packetPrefixBox"_s, QString(), u"Префикс"_s);
+        row(u"packetPostfixBox"_s, QString(), u"Постфикс"_s);
+        row(u"packetButton"_s, u"Пакетные"_s);
+        row(u"sortPacketButton"_s, u"Сорт"_s,
             u"В первом поле указать отдел в котором будет проводиться сортировка по списку"_s);
         row(u"slot"_s, u"Слот"_s);
-        row(u"ComboBox2"_s, QString(), u"Операции над номерами с биржи"_s);
-        row(u"ComboBox4"_s, QString(), u"Постфикс"_s);
-        row(u"Button5"_s, u"Пакетные - Биржа"_s);
-        row(u"CheckBox1"_s, u"добавить 'все.'"_s);
-        row(u"Edit1"_s, u"staff.hjt"_s, u"Путь к базе стафа"_s);
-        row(u"Button6"_s, u"Загрузить"_s);
-        row(u"Button8"_s, u"Выбрать"_s);
-        row(u"Button7"_s, u"Открыть"_s);
-        row(u"Button14"_s, u"болт"_s);
-        row(u"Button12"_s, u"г"_s);
-        row(u"Button10"_s, u"гг"_s);
-        row(u"Button11"_s, u"сг"_s);
-        row(u"Button13"_s, u"кг"_s);
+        row(u"exchangeOperationBox"_s, QString(), u"Операции над номерами с биржи"_s);
+        row(u"exchangePostfixBox"_s, QString(), u"Постфикс"_s);
+        row(u"exchangePacketButton"_s, u"Пакетные - Биржа"_s);
+        row(u"addAllCheck"_s, u"добавить 'все.'"_s);
+        row(u"basePathEdit"_s, u"staff.hjt"_s, u"Путь к базе стафа"_s);
+        row(u"loadBaseButton"_s, u"Загрузить"_s);
+        row(u"chooseBaseButton"_s, u"Выбрать"_s);
+        row(u"openBaseButton"_s, u"Открыть"_s);
+        row(u"quoteBoltButton"_s, u"болт"_s);
+        row(u"quoteGButton"_s, u"г"_s);
+        row(u"quoteGgButton"_s, u"гг"_s);
+        row(u"quoteSgButton"_s, u"сг"_s);
+        row(u"quoteKgButton"_s, u"кг"_s);
         for (int n = 1; n <= 3; ++n) {
             const QString hint = u"Список %1 (пусто)"_s.arg(n);
-            row(u"sBitBtn%1"_s.arg(n), QString::number(n), hint);
-            row(u"sBitBtn%1"_s.arg(n + 3), QString::number(n), hint);
+            row(u"quickSave%1Button"_s.arg(n), QString::number(n), hint);
+            row(u"quickLoad%1Button"_s.arg(n), QString::number(n), hint);
         }
-        row(u"CheckBox2"_s, u"АвтоСорт"_s);
-        row(u"Label2"_s, u"vk.com/tarnbook"_s, u"Группа вконтакте"_s);
-        row(u"Label3"_s, u"Цвет"_s);
-        row(u"ColorBox1"_s, u"clBlack"_s);
-        row(u"ColorBox2"_s, u"clSilver"_s);
+        row(u"autoSortCheck"_s, u"АвтоСорт"_s);
+        row(u"communityLink"_s, u"vk.com/tarnbook"_s, u"Группа вконтакте"_s);
+        row(u"colourLabel"_s, u"Цвет"_s);
+        row(u"backgroundColourPicker"_s, u"clBlack"_s);
+        row(u"textColourPicker"_s, u"clSilver"_s);
     }
     void controlTexts()
     {
@@ -159,32 +159,33 @@ private slots:
         QCOMPARE(m_form->windowTitle(), u"Велигор лор - Tarnbook by Ольвен v 2.4"_s);
         QVERIFY(m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(m_form->centralWidget()->size(), QSize(892, 395));
-        QVERIFY(!m_form->CheckBox1->isChecked());
-        QVERIFY(m_form->CheckBox2->isChecked());
-        QCOMPARE(m_form->ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(!m_form->addAllCheck->isChecked());
+        QVERIFY(m_form->autoSortCheck->isChecked());
+        QCOMPARE(m_form->itemList->selectionMode(), QAbstractItemView::ExtendedSelection);
         // The list's own model keeps the entries in the order the commands give them.
-        QVERIFY(qobject_cast<const ItemListModel *>(m_form->ListBox1->model()));
-        QCOMPARE(m_form->ListBox1->width(), 211);
-        QCOMPARE(m_form->StringGrid2->columnCount(), 4);
-        QCOMPARE(m_form->StringGrid2->rowCount(), 1);
-        QCOMPARE(m_form->StringGrid2->columnWidth(0), 152);
-        QCOMPARE(m_form->StringGrid2->rowHeight(0), 24);
-        QCOMPARE(m_form->ComboBox1->count(), 13);
-        QCOMPARE(m_form->ComboBox2->count(), 5);
-        QCOMPARE(m_form->ComboBox3->count(), 2);
-        QCOMPARE(m_form->ComboBox4->count(), 1);
-        QCOMPARE(m_form->ComboBox6->count(), 29);
-        QCOMPARE(m_form->ComboBox5->count(), 30);
-        QCOMPARE(m_form->ComboBox5->itemText(0), QString());
-        QCOMPARE(m_form->ComboBox6->itemText(25), u"Оружейное умение: Разнообразное  "_s);
-        QCOMPARE(m_form->ColorBox1->count(), 50);
+        QVERIFY(qobject_cast<const ItemListModel *>(m_form->itemList->model()));
+        QCOMPARE(m_form->itemList->width(), 211);
+        QCOMPARE(m_form->itemTable->columnCount(), 4);
+        QCOMPARE(m_form->itemTable->rowCount(), 1);
+        QCOMPARE(m_form->itemTable->columnWidth(0), 152);
+        QCOMPARE(m_form->itemTable->rowHeight(0), 24);
+        QCOMPARE(m_form->packetPrefixBox->count(), 13);
+        QCOMPARE(m_form->exchangeOperationBox->count(), 5);
+        QCOMPARE(m_form->packetPostfixBox->count(), 2);
+        QCOMPARE(m_form->exchangePostfixBox->count(), 1);
+        QCOMPARE(m_form->propertySearchBox->count(), 29);
+        QCOMPARE(m_form->propertyFilterBox->count(), 30);
+        QCOMPARE(m_form->propertyFilterBox->itemText(0), QString());
+        QCOMPARE(m_form->propertySearchBox->itemText(25), u"Оружейное умение: Разнообразное  "_s);
+        QCOMPARE(m_form->backgroundColourPicker->count(), 50);
         // The hidden stores are no widgets at all (the paste buffer is a list of lines).
-        for (const QString &store : {u"Memo2"_s, u"Memo4"_s, u"StringGrid1"_s, u"Button9"_s}) {
+        for (const QString &store : {u"copyBuffer"_s, u"copyAllBuffer"_s, u"itemIndexModel"_s,
+                                     u"keyboardLayoutAction"_s}) {
             const QObject *object = m_form->findChild<QObject *>(store);
             QVERIFY2(object, qPrintable(store));
             QVERIFY2(!object->isWidgetType(), qPrintable(store));
         }
-        QCOMPARE(m_form->Button9->text(), u"Язык"_s);
+        QCOMPARE(m_form->keyboardLayoutAction->text(), u"Язык"_s);
     }
 
     void helpText()
@@ -230,8 +231,8 @@ private slots:
         };
         // With a staff base to load at start the help text stays in the lore view.
         writeBase(u"staff.hjt"_s);
-        m_form = std::make_unique<TForm1>(&m_services);
-        const QString shown = m_form->memo3->toPlainText();
+        m_form = std::make_unique<MainWindow>(&m_services);
+        const QString shown = m_form->loreView->toPlainText();
         QCOMPARE(shown.split(u'\n'), expected);
     }
 
@@ -243,27 +244,30 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QStringList>("shortcuts");
         QTest::addColumn<QStringList>("added"); ///< after the described items
-        QTest::newRow("list") << u"PopupMenu1"_s << u"ListBox1"_s
-                              << QStringList{u"R1"_s, u"c1"_s, u"D2"_s, u"N3"_s, u"N1"_s, u"e1"_s,
-                                             u"d1"_s, u"C2"_s, u"N2"_s, u"C3"_s, u"P1"_s}
-                              << QStringList{u"Копировать"_s,
-                                             u"Копировать все"_s,
-                                             u"Вставить"_s,
-                                             u"Вырезать"_s,
-                                             QString(),
-                                             u"Удалить"_s,
-                                             u"Выделить все"_s,
-                                             u"Сортировать"_s,
-                                             QString(),
-                                             u"Сохранить список"_s,
-                                             u"Загрузить список"_s}
-                              << QStringList{u"Ctrl+C"_s, QString(), u"Ctrl+V"_s, u"Ctrl+X"_s,
-                                             QString(),   u"Del"_s,  u"Ctrl+A"_s, u"Ctrl+S"_s,
-                                             QString(),   QString(), QString()}
-                              << QStringList{u"N6"_s, u"Undo1"_s, u"Redo1"_s, u"Compare1"_s,
-                                             u"Capture1"_s};
-        QTest::newRow("table") << u"PopupMenu2"_s << u"StringGrid2"_s
-                               << QStringList{u"N4"_s, u"N5"_s, u"E2"_s}
+        QTest::newRow("list")
+            << u"listMenu"_s << u"itemList"_s
+            << QStringList{u"copyAction"_s,      u"copyAllAction"_s,      u"pasteAction"_s,
+                           u"cutAction"_s,       u"listMenuSeparator1"_s, u"deleteAction"_s,
+                           u"selectAllAction"_s, u"sortListAction"_s,     u"listMenuSeparator2"_s,
+                           u"saveListAction"_s,  u"loadListAction"_s}
+            << QStringList{u"Копировать"_s,
+                           u"Копировать все"_s,
+                           u"Вставить"_s,
+                           u"Вырезать"_s,
+                           QString(),
+                           u"Удалить"_s,
+                           u"Выделить все"_s,
+                           u"Сортировать"_s,
+                           QString(),
+                           u"Сохранить список"_s,
+                           u"Загрузить список"_s}
+            << QStringList{u"Ctrl+C"_s, QString(),   u"Ctrl+V"_s, u"Ctrl+X"_s, QString(), u"Del"_s,
+                           u"Ctrl+A"_s, u"Ctrl+S"_s, QString(),   QString(),   QString()}
+            << QStringList{u"historySeparator"_s, u"undoAction"_s, u"redoAction"_s,
+                           u"compareAction"_s, u"captureAction"_s};
+        QTest::newRow("table") << u"tableMenu"_s << u"itemTable"_s
+                               << QStringList{u"sortByLevelAction"_s, u"copyRowAction"_s,
+                                              u"deleteRowAction"_s}
                                << QStringList{u"Сортировка"_s, u"Копировать"_s, u"Удалить"_s}
                                << QStringList{u"Ctrl+S"_s, u"Ctrl+C"_s, u"Del"_s} << QStringList();
     }
@@ -310,18 +314,25 @@ private slots:
             return fired;
         };
         using Fired = QMap<QString, int>;
-        QCOMPARE(press(m_form->ListBox1, Qt::Key_C, Qt::ControlModifier), (Fired{{u"R1"_s, 1}}));
-        QCOMPARE(press(m_form->ListBox1, Qt::Key_S, Qt::ControlModifier), (Fired{{u"C2"_s, 1}}));
-        QCOMPARE(press(m_form->ListBox1, Qt::Key_Delete, {}), (Fired{{u"e1"_s, 1}}));
-        QCOMPARE(press(m_form->ListBox1, Qt::Key_A, Qt::ControlModifier), (Fired{{u"d1"_s, 1}}));
-        QCOMPARE(press(m_form->ListBox1, Qt::Key_V, Qt::ControlModifier), (Fired{{u"D2"_s, 1}}));
-        QCOMPARE(press(m_form->ListBox1, Qt::Key_X, Qt::ControlModifier), (Fired{{u"N3"_s, 1}}));
-        QCOMPARE(press(m_form->StringGrid2, Qt::Key_C, Qt::ControlModifier), (Fired{{u"N5"_s, 1}}));
-        QCOMPARE(press(m_form->StringGrid2, Qt::Key_S, Qt::ControlModifier), (Fired{{u"N4"_s, 1}}));
-        QCOMPARE(press(m_form->StringGrid2, Qt::Key_Delete, {}), (Fired{{u"E2"_s, 1}}));
-        QCOMPARE(press(m_form->Edit3, Qt::Key_C, Qt::ControlModifier), Fired{});
-        QCOMPARE(press(m_form->ComboBox5, Qt::Key_S, Qt::ControlModifier), Fired{});
-        QCOMPARE(press(m_form->Edit1, Qt::Key_Delete, {}), Fired{});
+        QCOMPARE(press(m_form->itemList, Qt::Key_C, Qt::ControlModifier),
+                 (Fired{{u"copyAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemList, Qt::Key_S, Qt::ControlModifier),
+                 (Fired{{u"sortListAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemList, Qt::Key_Delete, {}), (Fired{{u"deleteAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemList, Qt::Key_A, Qt::ControlModifier),
+                 (Fired{{u"selectAllAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemList, Qt::Key_V, Qt::ControlModifier),
+                 (Fired{{u"pasteAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemList, Qt::Key_X, Qt::ControlModifier),
+                 (Fired{{u"cutAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemTable, Qt::Key_C, Qt::ControlModifier),
+                 (Fired{{u"copyRowAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemTable, Qt::Key_S, Qt::ControlModifier),
+                 (Fired{{u"sortByLevelAction"_s, 1}}));
+        QCOMPARE(press(m_form->itemTable, Qt::Key_Delete, {}), (Fired{{u"deleteRowAction"_s, 1}}));
+        QCOMPARE(press(m_form->nameSearch, Qt::Key_C, Qt::ControlModifier), Fired{});
+        QCOMPARE(press(m_form->propertyFilterBox, Qt::Key_S, Qt::ControlModifier), Fired{});
+        QCOMPARE(press(m_form->basePathEdit, Qt::Key_Delete, {}), Fired{});
     }
 
     void anchors_data()
@@ -329,13 +340,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>(
             "change"); // of x, y, width, height when the client grows by 100, 60
-        QTest::newRow("top left") << u"Button1"_s << QRect(0, 0, 0, 0);
-        QTest::newRow("left top right") << u"ComboBox6"_s << QRect(0, 0, 100, 0);
-        QTest::newRow("top right bottom") << u"StringGrid2"_s << QRect(100, 0, 0, 60);
-        QTest::newRow("all four") << u"sPanel1"_s << QRect(0, 0, 100, 60);
-        QTest::newRow("left bottom") << u"Edit1"_s << QRect(0, 60, 0, 0);
-        QTest::newRow("right bottom") << u"ColorBox2"_s << QRect(100, 60, 0, 0);
-        QTest::newRow("quote button") << u"Button14"_s << QRect(100, 60, 0, 0);
+        QTest::newRow("top left") << u"addButton"_s << QRect(0, 0, 0, 0);
+        QTest::newRow("left top right") << u"propertySearchBox"_s << QRect(0, 0, 100, 0);
+        QTest::newRow("top right bottom") << u"itemTable"_s << QRect(100, 0, 0, 60);
+        QTest::newRow("all four") << u"listPanel"_s << QRect(0, 0, 100, 60);
+        QTest::newRow("left bottom") << u"basePathEdit"_s << QRect(0, 60, 0, 0);
+        QTest::newRow("right bottom") << u"textColourPicker"_s << QRect(100, 60, 0, 0);
+        QTest::newRow("quote button") << u"quoteBoltButton"_s << QRect(100, 60, 0, 0);
     }
     void anchors()
     {
@@ -356,28 +367,29 @@ private slots:
     void splitterKeepsTheListWidth()
     {
         m_form->show();
-        const int memoWidth = m_form->memo3->width();
+        const int memoWidth = m_form->loreView->width();
         m_form->resize(m_form->size() + QSize(100, 0));
-        QTRY_COMPARE(m_form->memo3->width(), memoWidth + 100);
-        QCOMPARE(m_form->ListBox1->width(), 211);
-        QCOMPARE(m_form->ComboBox5->width(), m_form->Splitter1->width());
+        QTRY_COMPARE(m_form->loreView->width(), memoWidth + 100);
+        QCOMPARE(m_form->itemList->width(), 211);
+        QCOMPARE(m_form->propertyFilterBox->width(), m_form->loreSplitter->width());
     }
 
     void colourPickers()
     {
-        const QList<QWidget *> dark = {m_form->ListBox1, m_form->ComboBox5, m_form->memo3,
-                                       m_form->Edit3, m_form->ComboBox6};
+        const QList<QWidget *> dark = {m_form->itemList, m_form->propertyFilterBox,
+                                       m_form->loreView, m_form->nameSearch,
+                                       m_form->propertySearchBox};
         // From code: no change event, nothing recoloured.
-        m_form->ColorBox1->setSelectedColour(0x0000FFu); // red
+        m_form->backgroundColourPicker->setSelectedColour(0x0000FFu); // red
         for (QWidget *widget : dark)
             QCOMPARE(widget->palette().color(QPalette::Base), QColor(Qt::black));
 
         // The user picks the row after clBlack (clMaroon) and after clSilver (clRed).
-        m_form->ColorBox1->setSelectedColour(0);
-        QTest::keyClick(m_form->ColorBox1, Qt::Key_Down);
-        QTest::keyClick(m_form->ColorBox2, Qt::Key_Down);
-        QCOMPARE(m_form->ColorBox1->selectedColour(), 0x000080u);
-        QCOMPARE(m_form->ColorBox2->selectedColour(), 0x0000FFu);
+        m_form->backgroundColourPicker->setSelectedColour(0);
+        QTest::keyClick(m_form->backgroundColourPicker, Qt::Key_Down);
+        QTest::keyClick(m_form->textColourPicker, Qt::Key_Down);
+        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0x000080u);
+        QCOMPARE(m_form->textColourPicker->selectedColour(), 0x0000FFu);
         // Only the base and text colours change: the drop-down arrows and frames keep theirs.
         const QPalette window = m_form->palette();
         for (QWidget *widget : dark) {
@@ -396,9 +408,10 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("neighbour");
-        QTest::newRow("count") << u"Label1"_s << u"100000 предметов"_s << u"Edit3"_s;
+        QTest::newRow("count") << u"countLabel"_s << u"100000 предметов"_s << u"nameSearch"_s;
         const QUrl link(communityPageAddress.toString());
-        QTest::newRow("link") << u"Label2"_s << link.host() + link.path() << u"sBitBtn3"_s;
+        QTest::newRow("link") << u"communityLink"_s << link.host() + link.path()
+                              << u"quickSave3Button"_s;
     }
 
     void textsStayWholeBesideTheirNeighbours()
@@ -425,7 +438,7 @@ private slots:
     void captionsStayWholeAtThisScaling()
     {
         writeBase(u"staff.hjt"_s);
-        appendListEntry(m_form->ListBox1, u"синий плащ"_s);
+        appendListEntry(m_form->itemList, u"синий плащ"_s);
         m_form->RebuildItemTable();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -453,7 +466,7 @@ private slots:
                          <= label->contentsRect().width(),
                      qPrintable(label->objectName()));
         }
-        const auto *table = m_form->StringGrid2;
+        const auto *table = m_form->itemTable;
         for (const int column : {int(ClassColumn), int(LevelColumn)}) {
             const QString widest = column == LevelColumn ? u"50"_s : u"Лк"_s;
             QVERIFY(table->fontMetrics().horizontalAdvance(widest) < table->columnWidth(column));
@@ -462,11 +475,11 @@ private slots:
 
     void pickerKeepsAnUnlistedColour()
     {
-        m_form->ColorBox1->setSelectedColour(0x00123456u);
-        QCOMPARE(m_form->ColorBox1->selectedColour(), 0x00123456u);
-        QCOMPARE(m_form->ColorBox1->currentIndex(), -1);
-        m_form->ColorBox1->setSelectedColour(0xFF00000Fu); // clBtnFace
-        QCOMPARE(m_form->ColorBox1->currentText(), u"clBtnFace"_s);
+        m_form->backgroundColourPicker->setSelectedColour(0x00123456u);
+        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0x00123456u);
+        QCOMPARE(m_form->backgroundColourPicker->currentIndex(), -1);
+        m_form->backgroundColourPicker->setSelectedColour(0xFF00000Fu); // clBtnFace
+        QCOMPARE(m_form->backgroundColourPicker->currentText(), u"clBtnFace"_s);
         QCOMPARE(displayColour(0xFF00000Fu, m_form->palette()),
                  m_form->palette().color(QPalette::Button));
         QCOMPARE(displayColour(0x00563412u, QPalette()), QColor(0x12, 0x34, 0x56));
@@ -477,21 +490,21 @@ private slots:
     {
         writeBase(u"staff.hjt"_s);
         m_services.openAnswer.clear(); // Cancel
-        QTest::mouseClick(m_form->Button8, Qt::LeftButton);
+        QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.openFilters, QStringList{u"hjt treepad (*.hjt);;all files (*.*)"_s});
-        QCOMPARE(m_form->Edit1->text(), u"staff.hjt"_s);
-        QCOMPARE(m_form->StringGrid1Index.size(), 2);
-        QCOMPARE(m_form->StringGrid1->rowCount(), 2);
-        QCOMPARE(m_form->StringGrid1->index(1, 0).data().toString(), u"синий плащ"_s);
+        QCOMPARE(m_form->basePathEdit->text(), u"staff.hjt"_s);
+        QCOMPARE(m_form->itemIndex.size(), 2);
+        QCOMPARE(m_form->itemIndexModel->rowCount(), 2);
+        QCOMPARE(m_form->itemIndexModel->index(1, 0).data().toString(), u"синий плащ"_s);
         QVERIFY(!m_form->BaseLines.isEmpty());
 
         const QString other = m_dir->filePath(u"other.hjt"_s);
         writeTextFile(other, {u"Предмет 'перо', Тип предмета: Обычный"_s, u"мин.уровень 1"_s},
                       TextEncoding::Ansi);
         m_services.openAnswer = other;
-        QTest::mouseClick(m_form->Button8, Qt::LeftButton);
-        QCOMPARE(m_form->Edit1->text(), other);
-        QCOMPARE(m_form->StringGrid1Index.size(), 1);
+        QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
+        QCOMPARE(m_form->basePathEdit->text(), other);
+        QCOMPARE(m_form->itemIndex.size(), 1);
         QCOMPARE(m_form->BaseLines.lineCount(), 2);
         QVERIFY(m_services.errors.isEmpty());
     }
@@ -499,13 +512,13 @@ private slots:
     void missingBase()
     {
         writeBase(u"staff.hjt"_s);
-        QTest::mouseClick(m_form->Button6, Qt::LeftButton);
-        QCOMPARE(m_form->StringGrid1Index.size(), 2);
-        m_form->Edit1->setText(u"nothere.hjt"_s);
-        QTest::mouseClick(m_form->Button6, Qt::LeftButton);
-        QCOMPARE(m_form->memo3->toPlainText(), u"файл базы не найден"_s);
+        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        QCOMPARE(m_form->itemIndex.size(), 2);
+        m_form->basePathEdit->setText(u"nothere.hjt"_s);
+        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        QCOMPARE(m_form->loreView->toPlainText(), u"файл базы не найден"_s);
         QVERIFY(m_form->BaseLines.isEmpty());
-        QVERIFY(m_form->StringGrid1Index.isEmpty());
+        QVERIFY(m_form->itemIndex.isEmpty());
         QVERIFY(m_services.errors.isEmpty());
     }
 
@@ -514,20 +527,20 @@ private slots:
     void unreadableBase()
     {
         writeBase(u"staff.hjt"_s);
-        QTest::mouseClick(m_form->Button6, Qt::LeftButton);
-        const QString lore = m_form->memo3->toPlainText();
+        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        const QString lore = m_form->loreView->toPlainText();
         QDir().mkdir(u"folder.hjt"_s);
-        m_form->Edit1->setText(u"folder.hjt"_s);
-        QTest::mouseClick(m_form->Button6, Qt::LeftButton);
+        m_form->basePathEdit->setText(u"folder.hjt"_s);
+        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY2(m_services.errors[0].startsWith(u"Cannot open file \"folder.hjt\"."_s),
                  qPrintable(m_services.errors[0]));
         QVERIFY(m_form->BaseLines.isEmpty());
-        QCOMPARE(m_form->StringGrid1Index.size(), 2);
-        QCOMPARE(m_form->memo3->toPlainText(), lore);
+        QCOMPARE(m_form->itemIndex.size(), 2);
+        QCOMPARE(m_form->loreView->toPlainText(), lore);
 
-        m_form->Edit1->setText(u"staff.hjt"_s);
-        QTest::mouseClick(m_form->Button6, Qt::LeftButton);
+        m_form->basePathEdit->setText(u"staff.hjt"_s);
+        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.errors.size(), 1);
         QCOMPARE(m_form->BaseLines.lineCount(), 11);
     }
@@ -545,7 +558,7 @@ private slots:
             bool overTheWindow;
         };
         QList<Box> boxes;
-        TForm1 *form = nullptr;
+        MainWindow *form = nullptr;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -555,7 +568,7 @@ private slots:
             box->reject();
         });
         closer.start(10);
-        TForm1 window; // the real desktop services
+        MainWindow window; // the real desktop services
         form = &window;
         QTest::qWait(50);
         QVERIFY(boxes.isEmpty());
@@ -567,8 +580,8 @@ private slots:
         QVERIFY(boxes[0].overTheWindow && boxes[1].overTheWindow);
 
         // Once the window is up, an error box comes at once.
-        window.Edit1->setText(u"staff.hjt"_s);
-        QTest::mouseClick(window.Button6, Qt::LeftButton);
+        window.basePathEdit->setText(u"staff.hjt"_s);
+        QTest::mouseClick(window.loadBaseButton, Qt::LeftButton);
         QCOMPARE(boxes.size(), 3);
     }
 
@@ -601,9 +614,9 @@ private slots:
         else if (make == u"pipe"_s)
             QSKIP("no named pipes on this system");
 #endif
-        m_form->Edit1->setText(path);
+        m_form->basePathEdit->setText(path);
         m_services.errors.clear();
-        QTest::mouseClick(m_form->Button7, Qt::LeftButton);
+        QTest::mouseClick(m_form->openBaseButton, Qt::LeftButton);
         if (make == u"file"_s) {
             QCOMPARE(m_services.errors, QStringList());
             QCOMPARE(m_services.openedUrls,
@@ -622,12 +635,12 @@ private slots:
     void communityLink()
     {
         m_form->show();
-        QTest::mouseClick(m_form->Label2, Qt::LeftButton);
+        QTest::mouseClick(m_form->communityLink, Qt::LeftButton);
         QCOMPARE(m_services.openedUrls.size(), 1);
         const QUrl url = m_services.openedUrls[0];
         QCOMPARE(url.scheme(), u"https"_s);
-        QCOMPARE(url.host() + url.path(), m_form->Label2->text());
-        QCOMPARE(m_form->Label2->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(url.host() + url.path(), m_form->communityLink->text());
+        QCOMPARE(m_form->communityLink->cursor().shape(), Qt::PointingHandCursor);
     }
 
     void keyboardLayoutRule_data()

@@ -2,7 +2,7 @@
 // platform: accessible names, hidden stores, tab order, window keys, context-menu keys,
 // announcements, and the words for what colour tells.
 
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/form/viewcontents.h"
 #include "app/widgets/colourpicker.h"
 #include "app/widgets/fittinglabel.h"
@@ -68,7 +68,7 @@ class TestWindowAccess : public QObject
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
     FakeUiServices m_services;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void activate()
     {
@@ -77,7 +77,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
 
-    QStringList entries() const { return listEntries(m_form->ListBox1); }
+    QStringList entries() const { return listEntries(m_form->itemList); }
 
 private slots:
     void init()
@@ -85,8 +85,8 @@ private slots:
         m_dir = std::make_unique<ScratchWorkingFolder>();
         QVERIFY(m_dir->isValid());
         m_services = FakeUiServices();
-        m_form = std::make_unique<TForm1>(&m_services);
-        m_form->CheckBox2->setChecked(false);
+        m_form = std::make_unique<MainWindow>(&m_services);
+        m_form->autoSortCheck->setChecked(false);
         m_form->setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s},
                               {u"кольцо"_s, u"5"_s, u"Вн Ва Сл"_s, u"3 2 5"_s}});
     }
@@ -101,17 +101,17 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         const QList<QPair<QString, QString>> rows = {
-            {u"sBitBtn1"_s, u"Сохранить список в ячейку 1"_s},
-            {u"sBitBtn6"_s, u"Загрузить список из ячейки 3"_s},
-            {u"ListBox1"_s, u"Список предметов"_s},
-            {u"memo3"_s, u"Описание предмета"_s},
-            {u"StringGrid2"_s, u"Таблица предметов"_s},
-            {u"Edit3"_s, u"Поиск предмета по всей базе"_s},
-            {u"Edit1"_s, u"Путь к базе стафа"_s},
-            {u"ComboBox1"_s, u"Префикс команды или отдел хранилища"_s},
-            {u"ComboBox3"_s, u"Постфикс команды"_s},
-            {u"ComboBox2"_s, u"Операция биржи"_s},
-            {u"Label1"_s, u"0 предметов"_s},
+            {u"quickSave1Button"_s, u"Сохранить список в ячейку 1"_s},
+            {u"quickLoad3Button"_s, u"Загрузить список из ячейки 3"_s},
+            {u"itemList"_s, u"Список предметов"_s},
+            {u"loreView"_s, u"Описание предмета"_s},
+            {u"itemTable"_s, u"Таблица предметов"_s},
+            {u"nameSearch"_s, u"Поиск предмета по всей базе"_s},
+            {u"basePathEdit"_s, u"Путь к базе стафа"_s},
+            {u"packetPrefixBox"_s, u"Префикс команды или отдел хранилища"_s},
+            {u"packetPostfixBox"_s, u"Постфикс команды"_s},
+            {u"exchangeOperationBox"_s, u"Операция биржи"_s},
+            {u"countLabel"_s, u"0 предметов"_s},
             {u"slot"_s, u"Слот"_s},
         };
         for (const auto &[control, name] : rows)
@@ -145,23 +145,33 @@ private slots:
         }
         QCOMPARE(buttonNames.size(), 20);
         QCOMPARE(QSet<QString>(buttonNames.begin(), buttonNames.end()).size(), buttonNames.size());
-        QCOMPARE(m_form->sBitBtn1->text(), u"1"_s);
-        QCOMPARE(m_form->sBitBtn1->toolTip(), u"Список 1 (пусто)"_s);
+        QCOMPARE(m_form->quickSave1Button->text(), u"1"_s);
+        QCOMPARE(m_form->quickSave1Button->toolTip(), u"Список 1 (пусто)"_s);
     }
 
     void tabOrderRowByRow()
     {
         activate();
-        QCOMPARE(focusedName(), u"Button1"_s);
+        QCOMPARE(focusedName(), u"addButton"_s);
         const QStringList order = {
-            u"Button2"_s,   u"Button3"_s,     u"Edit3"_s,     u"ComboBox6"_s, u"ListBox1"_s,
-            u"memo3"_s,     u"StringGrid2"_s, u"ComboBox5"_s, u"ComboBox1"_s, u"ComboBox3"_s,
-            u"Button4"_s,   u"Button15"_s,    u"Button14"_s,  u"Button12"_s,  u"Button10"_s,
-            u"Button11"_s,  u"Button13"_s,    u"sBitBtn4"_s,  u"sBitBtn5"_s,  u"sBitBtn6"_s,
-            u"CheckBox2"_s, u"ComboBox2"_s,   u"ComboBox4"_s, u"Button5"_s,   u"CheckBox1"_s,
-            u"sBitBtn1"_s,  u"sBitBtn2"_s,    u"sBitBtn3"_s,  u"Label2"_s,    u"Edit1"_s,
-            u"Button6"_s,   u"Button8"_s,     u"Button7"_s,   u"ColorBox1"_s, u"ColorBox2"_s,
-            u"Button1"_s,
+            u"replaceButton"_s,      u"clearButton"_s,
+            u"nameSearch"_s,         u"propertySearchBox"_s,
+            u"itemList"_s,           u"loreView"_s,
+            u"itemTable"_s,          u"propertyFilterBox"_s,
+            u"packetPrefixBox"_s,    u"packetPostfixBox"_s,
+            u"packetButton"_s,       u"sortPacketButton"_s,
+            u"quoteBoltButton"_s,    u"quoteGButton"_s,
+            u"quoteGgButton"_s,      u"quoteSgButton"_s,
+            u"quoteKgButton"_s,      u"quickLoad1Button"_s,
+            u"quickLoad2Button"_s,   u"quickLoad3Button"_s,
+            u"autoSortCheck"_s,      u"exchangeOperationBox"_s,
+            u"exchangePostfixBox"_s, u"exchangePacketButton"_s,
+            u"addAllCheck"_s,        u"quickSave1Button"_s,
+            u"quickSave2Button"_s,   u"quickSave3Button"_s,
+            u"communityLink"_s,      u"basePathEdit"_s,
+            u"loadBaseButton"_s,     u"chooseBaseButton"_s,
+            u"openBaseButton"_s,     u"backgroundColourPicker"_s,
+            u"textColourPicker"_s,   u"addButton"_s,
         };
         QStringList visited;
         for (qsizetype i = 0; i < order.size(); ++i) {
@@ -174,12 +184,12 @@ private slots:
     void windowKeysCollideWithNoMenuKey()
     {
         QList<QKeySequence> menuKeys;
-        for (const QMenu *menu : {m_form->PopupMenu1, m_form->PopupMenu2}) {
+        for (const QMenu *menu : {m_form->listMenu, m_form->tableMenu}) {
             for (const QAction *action : menu->actions())
                 menuKeys.append(action->shortcut());
         }
         QSet<QString> seen;
-        for (const TForm1::WindowKey &key : m_form->windowKeys()) {
+        for (const MainWindow::WindowKey &key : m_form->windowKeys()) {
             QVERIFY2(!menuKeys.contains(key.key), qPrintable(key.key.toString()));
             QVERIFY2(!seen.contains(key.key.toString()), qPrintable(key.key.toString()));
             seen.insert(key.key.toString());
@@ -194,50 +204,50 @@ private slots:
     void windowKeysRunTheirCommands()
     {
         activate();
-        m_form->ListBox1->setFocus();
+        m_form->itemList->setFocus();
         m_services.clipboard = u"шлем\r\nкольцо\r\n"_s;
-        QTest::keyClick(m_form->ListBox1, Qt::Key_F2); // Добавить
+        QTest::keyClick(m_form->itemList, Qt::Key_F2); // Добавить
         QCOMPARE(entries(), (QStringList{u"шлем"_s, u"кольцо"_s}));
-        QCOMPARE(focusedName(), u"ListBox1"_s);
-        QTest::keyClick(m_form->ListBox1, Qt::Key_F5); // Пакетные
+        QCOMPARE(focusedName(), u"itemList"_s);
+        QTest::keyClick(m_form->itemList, Qt::Key_F5); // Пакетные
         QCOMPARE(m_services.clipboard, u" шлем\r\n кольцо\r\n\r\n"_s);
-        QTest::keyClick(m_form->ListBox1, Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier);
+        QTest::keyClick(m_form->itemList, Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier);
         QCOMPARE(m_services.messages.size(), 1);                          // slot 1 saved
-        QTest::keyClick(m_form->ListBox1, Qt::Key_F4, Qt::ShiftModifier); // Очистить
+        QTest::keyClick(m_form->itemList, Qt::Key_F4, Qt::ShiftModifier); // Очистить
         QVERIFY(entries().isEmpty());
-        QTest::keyClick(m_form->ListBox1, Qt::Key_1, Qt::AltModifier); // load slot 1
+        QTest::keyClick(m_form->itemList, Qt::Key_1, Qt::AltModifier); // load slot 1
         QCOMPARE(entries(), (QStringList{u"шлем"_s, u"кольцо"_s}));
         m_services.clipboard = u"шлем\r\n"_s;
-        QTest::keyClick(m_form->ListBox1, Qt::Key_F3); // Заменить
+        QTest::keyClick(m_form->itemList, Qt::Key_F3); // Заменить
         QCOMPARE(entries(), QStringList{u"шлем"_s});
-        QCOMPARE(focusedName(), u"ListBox1"_s);
+        QCOMPARE(focusedName(), u"itemList"_s);
 
-        QTest::keyClick(m_form->ListBox1, Qt::Key_F8);
-        QCOMPARE(focusedName(), u"Edit3"_s);
-        QCOMPARE(m_form->Edit3->selectedText(), m_form->Edit3->text());
-        QTest::keyClick(m_form->Edit3, Qt::Key_F9);
-        QCOMPARE(focusedName(), u"ComboBox6"_s);
+        QTest::keyClick(m_form->itemList, Qt::Key_F8);
+        QCOMPARE(focusedName(), u"nameSearch"_s);
+        QCOMPARE(m_form->nameSearch->selectedText(), m_form->nameSearch->text());
+        QTest::keyClick(m_form->nameSearch, Qt::Key_F9);
+        QCOMPARE(focusedName(), u"propertySearchBox"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
-        QCOMPARE(focusedName(), u"ComboBox5"_s);
+        QCOMPARE(focusedName(), u"propertyFilterBox"_s);
     }
 
     void searchLeavesTheFocusInTheList()
     {
         activate();
-        m_form->Edit3->setFocus();
-        m_form->Edit3->setText(u"кольцо"_s);
-        QTest::keyClick(m_form->Edit3, Qt::Key_Return);
-        QCOMPARE(focusedName(), u"ListBox1"_s);
+        m_form->nameSearch->setFocus();
+        m_form->nameSearch->setText(u"кольцо"_s);
+        QTest::keyClick(m_form->nameSearch, Qt::Key_Return);
+        QCOMPARE(focusedName(), u"itemList"_s);
     }
 
     void enterPressesAButton()
     {
         activate();
         m_services.clipboard = u"шлем\r\n"_s;
-        m_form->Button1->setFocus();
-        QTest::keyClick(m_form->Button1, Qt::Key_Return);
+        m_form->addButton->setFocus();
+        QTest::keyClick(m_form->addButton, Qt::Key_Return);
         QCOMPARE(entries(), QStringList{u"шлем"_s});
-        QCOMPARE(focusedName(), u"Button1"_s);
+        QCOMPARE(focusedName(), u"addButton"_s);
     }
 
     void contextMenuKeys_data()
@@ -256,14 +266,14 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         activate();
-        QWidget *view = onTable ? static_cast<QWidget *>(m_form->StringGrid2)
-                                : static_cast<QWidget *>(m_form->ListBox1);
-        QMenu *menu = onTable ? m_form->PopupMenu2 : m_form->PopupMenu1;
+        QWidget *view = onTable ? static_cast<QWidget *>(m_form->itemTable)
+                                : static_cast<QWidget *>(m_form->itemList);
+        QMenu *menu = onTable ? m_form->tableMenu : m_form->listMenu;
         view->setFocus();
         QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->activeAction(), menu->actions().first());
-        QVERIFY(!(onTable ? m_form->PopupMenu1 : m_form->PopupMenu2)->isVisible());
+        QVERIFY(!(onTable ? m_form->listMenu : m_form->tableMenu)->isVisible());
         menu->close();
     }
 
@@ -274,32 +284,33 @@ private slots:
         m_form->setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s}});
         m_services.clipboard = u"шлем\r\nкольцо\r\n"_s;
         m_services.announcements.clear(); // the start-up's word on the base
-        m_form->Button1Click();
-        QCOMPARE(m_form->Label1->text(), u"2 предметов"_s);
-        QCOMPARE(m_form->Label1->accessibleName(), u"2 предмета"_s);
+        m_form->addFromClipboard();
+        QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
+        QCOMPARE(m_form->countLabel->accessibleName(), u"2 предмета"_s);
         QCOMPARE(m_services.announcements, QStringList{u"Предметов в списке: 2"_s});
         // The list's description leaves the count to the announcement and to the screen
         // reader's own count of the list: said there too, it would be said twice.
-        QCOMPARE(m_form->ListBox1->accessibleDescription(),
+        QCOMPARE(m_form->itemList->accessibleDescription(),
                  u"Контекстное меню: клавиша Menu или Shift+F10."_s);
 
-        m_form->ListBox1->setCurrentRow(1);
+        m_form->itemList->setCurrentRow(1);
         m_form->ShowItemLore(); // «кольцо» is not in the base
         QCOMPARE(m_form->slot->accessibleName(), u"Слот не определён"_s);
-        QCOMPARE(m_form->memo3->accessibleDescription(), u"Предмета «кольцо» нет в базе стафа"_s);
+        QCOMPARE(m_form->loreView->accessibleDescription(),
+                 u"Предмета «кольцо» нет в базе стафа"_s);
     }
 
     void entryNotInTheBaseSaysSo()
     {
         m_services.clipboard = u"шлем\r\nщит\r\n"_s;
-        m_form->Button1Click();
-        m_form->ListBox1->setCurrentRow(1);
-        const QAbstractItemModel *list = m_form->ListBox1->model();
+        m_form->addFromClipboard();
+        m_form->itemList->setCurrentRow(1);
+        const QAbstractItemModel *list = m_form->itemList->model();
         QCOMPARE(list->index(1, 0).data(Qt::AccessibleTextRole).toString(), u"щит, нет в базе"_s);
-        m_form->ListBox1->setCurrentRow(0);
+        m_form->itemList->setCurrentRow(0);
         QVERIFY(!list->index(0, 0).data(Qt::AccessibleTextRole).isValid());
         // The table says the same, and tells the best class in words.
-        const QAbstractItemModel *table = m_form->StringGrid2->model();
+        const QAbstractItemModel *table = m_form->itemTable->model();
         QCOMPARE(table->index(1, 0).data(Qt::AccessibleTextRole).toString(), u"щит, нет в базе"_s);
         QCOMPARE(table->index(0, 1).data(Qt::AccessibleTextRole).toString(),
                  u"Вн, лучший класс: воины"_s);
@@ -309,11 +320,12 @@ private slots:
     void slotDescriptionFollowsItsHint()
     {
         m_services.clipboard = u"шлем\r\n"_s;
-        m_form->Button1Click();
-        m_form->sBitBtn2Click();
-        QVERIFY2(m_form->sBitBtn5->accessibleDescription().startsWith(m_form->sBitBtn5->toolTip()),
-                 qPrintable(m_form->sBitBtn5->accessibleDescription()));
-        QVERIFY(m_form->sBitBtn5->toolTip() != u"Список 2 (пусто)"_s);
+        m_form->addFromClipboard();
+        m_form->quickSave2();
+        QVERIFY2(m_form->quickLoad2Button->accessibleDescription().startsWith(
+                     m_form->quickLoad2Button->toolTip()),
+                 qPrintable(m_form->quickLoad2Button->accessibleDescription()));
+        QVERIFY(m_form->quickLoad2Button->toolTip() != u"Список 2 (пусто)"_s);
     }
 
     /// The colour pickers say their purpose and their colour, the colour anew when it
@@ -321,15 +333,17 @@ private slots:
     /// link reads as a link, and pressing it opens the page.
     void pickersAndLinkReadAsWhatTheyAre()
     {
-        QAccessibleInterface *background = QAccessible::queryAccessibleInterface(m_form->ColorBox1);
-        QAccessibleInterface *text = QAccessible::queryAccessibleInterface(m_form->ColorBox2);
+        QAccessibleInterface *background = QAccessible::queryAccessibleInterface(
+            m_form->backgroundColourPicker);
+        QAccessibleInterface *text = QAccessible::queryAccessibleInterface(
+            m_form->textColourPicker);
         QCOMPARE(background->role(), QAccessible::ComboBox);
         QCOMPARE(background->text(QAccessible::Name),
                  u"Цвет фона списка, описания и полей поиска: clBlack"_s);
         QCOMPARE(background->text(QAccessible::Value), u"clBlack"_s);
         QCOMPARE(text->text(QAccessible::Name),
                  u"Цвет текста списка, описания и полей поиска: clSilver"_s);
-        m_form->ColorBox2->setSelectedColour(0x0000FFu);
+        m_form->textColourPicker->setSelectedColour(0x0000FFu);
         QCOMPARE(text->text(QAccessible::Name),
                  u"Цвет текста списка, описания и полей поиска: clRed"_s);
 
@@ -337,7 +351,7 @@ private slots:
         for (const NamedColour &colour : pickerColours())
             colourNames.append(colour.identifier);
         QCOMPARE(colourNames.size(), 50);
-        for (ColourPicker *picker : {m_form->ColorBox1, m_form->ColorBox2}) {
+        for (ColourPicker *picker : {m_form->backgroundColourPicker, m_form->textColourPicker}) {
             QAccessibleInterface *box = QAccessible::queryAccessibleInterface(picker);
             QCOMPARE(box->childCount(), 1);
             QAccessibleInterface *list = box->child(0);
@@ -352,7 +366,7 @@ private slots:
             QCOMPARE(read, colourNames);
         }
 
-        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(m_form->Label2);
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(m_form->communityLink);
         QCOMPARE(link->role(), QAccessible::Link);
         QCOMPARE(link->text(QAccessible::Name), u"Открыть группу вконтакте"_s);
         QVERIFY(link->actionInterface());

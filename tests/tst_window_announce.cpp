@@ -3,7 +3,7 @@
 // Whether a real screen reader speaks it: tests/e2e/orca_e2e.py.
 
 #include "app/desktop/announcer.h"
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/widgets/fittinglabel.h"
 #include "app/widgets/itemlistwidget.h"
 #include "app/widgets/itemtablewidget.h"
@@ -24,7 +24,7 @@
 
 using namespace Qt::StringLiterals;
 
-using Command = std::function<void(TForm1 &, FakeUiServices &)>;
+using Command = std::function<void(MainWindow &, FakeUiServices &)>;
 Q_DECLARE_METATYPE(Command)
 
 namespace {
@@ -70,7 +70,7 @@ class TestWindowAnnounce : public QObject
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
     FakeUiServices m_services;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
 private slots:
     void init()
@@ -78,15 +78,15 @@ private slots:
         m_dir = std::make_unique<ScratchWorkingFolder>();
         QVERIFY(m_dir->isValid());
         m_services = FakeUiServices();
-        m_form = std::make_unique<TForm1>(&m_services);
-        m_form->CheckBox2->setChecked(false);
+        m_form = std::make_unique<MainWindow>(&m_services);
+        m_form->autoSortCheck->setChecked(false);
         writeBase(u"staff.hjt"_s);
-        m_form->Edit1->setText(u"staff.hjt"_s);
-        m_form->clickButton6();
+        m_form->basePathEdit->setText(u"staff.hjt"_s);
+        m_form->clickLoadBase();
         // The list every command starts from: both items of the base.
         m_services.clipboard = u"синий плащ\r\nржавый ключ\r\n"_s;
-        m_form->Button1Click();
-        m_form->ListBox1->setCurrentRow(0);
+        m_form->addFromClipboard();
+        m_form->itemList->setCurrentRow(0);
         m_services.announcements.clear();
     }
     void cleanup()
@@ -104,134 +104,135 @@ private slots:
         };
         row(
             "Добавить",
-            [](TForm1 &form, FakeUiServices &desk) {
+            [](MainWindow &form, FakeUiServices &desk) {
                 desk.clipboard = u"щит\r\n"_s;
-                form.Button1Click();
+                form.addFromClipboard();
             },
             u"Предметов в списке: 3"_s);
         row(
             "Заменить",
-            [](TForm1 &form, FakeUiServices &desk) {
+            [](MainWindow &form, FakeUiServices &desk) {
                 desk.clipboard = u"щит\r\n"_s;
-                form.Button2Click();
+                form.replaceFromClipboard();
             },
             u"Предметов в списке: 1"_s);
         row(
-            "Очистить", [](TForm1 &form, FakeUiServices &) { form.Button3Click(); },
+            "Очистить", [](MainWindow &form, FakeUiServices &) { form.clearList(); },
             u"Список пуст"_s);
         row(
-            "Удалить", [](TForm1 &form, FakeUiServices &) { form.e1Click(); },
+            "Удалить", [](MainWindow &form, FakeUiServices &) { form.deleteSelection(); },
             u"Предметов в списке: 1"_s);
         row(
             "Вырезать",
-            [](TForm1 &form, FakeUiServices &) {
-                form.d1Click();
-                form.N3Click();
+            [](MainWindow &form, FakeUiServices &) {
+                form.selectWholeList();
+                form.cutSelection();
             },
             u"Список пуст"_s);
         row(
-            "Сортировать", [](TForm1 &form, FakeUiServices &) { form.C2Click(); },
+            "Сортировать", [](MainWindow &form, FakeUiServices &) { form.sortListByName(); },
             u"Предметов в списке: 2"_s);
         row(
-            "Сортировка по уровню", [](TForm1 &form, FakeUiServices &) { form.N4Click(); },
+            "Сортировка по уровню",
+            [](MainWindow &form, FakeUiServices &) { form.sortTableByLevel(); },
             u"Предметов в списке: 2"_s);
         row(
             "поиск по имени",
-            [](TForm1 &form, FakeUiServices &) {
-                form.Edit3->setText(u"плащ"_s);
+            [](MainWindow &form, FakeUiServices &) {
+                form.nameSearch->setText(u"плащ"_s);
                 int key = Qt::Key_Return;
-                form.Edit3KeyDown(key, Qt::NoModifier);
+                form.nameSearchKeyDown(key, Qt::NoModifier);
             },
             u"Найдено: 1 предмет"_s);
         row(
             "поиск по свойству, ничего",
-            [](TForm1 &form, FakeUiServices &) {
-                form.ComboBox6->setEditText(u"удача"_s);
+            [](MainWindow &form, FakeUiServices &) {
+                form.propertySearchBox->setEditText(u"удача"_s);
                 int key = Qt::Key_Return;
-                form.ComboBox6KeyDown(key, Qt::NoModifier);
+                form.propertySearchKeyDown(key, Qt::NoModifier);
             },
             u"Ничего не найдено"_s);
         row(
             "фильтр",
-            [](TForm1 &form, FakeUiServices &) {
-                form.ComboBox5->setEditText(u"Ма"_s);
+            [](MainWindow &form, FakeUiServices &) {
+                form.propertyFilterBox->setEditText(u"Ма"_s);
                 int key = Qt::Key_Return;
-                form.ComboBox5KeyDown(key, Qt::NoModifier);
+                form.propertyFilterKeyDown(key, Qt::NoModifier);
             },
             u"Предметов в списке: 1"_s);
         row(
             "Отменить",
-            [](TForm1 &form, FakeUiServices &desk) {
-                form.Button3Click();
+            [](MainWindow &form, FakeUiServices &desk) {
+                form.clearList();
                 desk.announcements.clear();
-                form.Undo1Click();
+                form.undoLastStep();
             },
             u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
-            [](TForm1 &form, FakeUiServices &desk) {
-                form.Button3Click();
-                form.Undo1Click();
+            [](MainWindow &form, FakeUiServices &desk) {
+                form.clearList();
+                form.undoLastStep();
                 desk.announcements.clear();
-                form.Redo1Click();
+                form.redoLastStep();
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
-            "Пакетные", [](TForm1 &form, FakeUiServices &) { form.Button4Click(); },
+            "Пакетные", [](MainWindow &form, FakeUiServices &) { form.copyPacket(); },
             u"Пакет в буфере обмена: 2 строки"_s);
         row(
-            "Сорт", [](TForm1 &form, FakeUiServices &) { form.Button15Click(); },
+            "Сорт", [](MainWindow &form, FakeUiServices &) { form.copySortPacket(); },
             u"Пакет в буфере обмена: 4 строки"_s);
         row(
-            "Копировать", [](TForm1 &form, FakeUiServices &) { form.R1Click(); },
+            "Копировать", [](MainWindow &form, FakeUiServices &) { form.copySelection(); },
             u"Скопировано в буфер обмена: 1 строка"_s);
         row(
-            "Копировать все", [](TForm1 &form, FakeUiServices &) { form.c1Click(); },
+            "Копировать все", [](MainWindow &form, FakeUiServices &) { form.copyAll(); },
             u"Скопировано в буфер обмена: 2 строки"_s);
         row(
             "Сохранить список",
-            [](TForm1 &form, FakeUiServices &desk) {
+            [](MainWindow &form, FakeUiServices &desk) {
                 desk.saveAnswer = u"мой список.txt"_s;
-                form.C3Click();
+                form.saveList();
             },
             u"Список сохранён в файл мой список.txt"_s);
         row(
             "Загрузить список",
-            [](TForm1 &form, FakeUiServices &desk) {
+            [](MainWindow &form, FakeUiServices &desk) {
                 writeTextFile(u"другой.txt"_s, {u"щит"_s}, TextEncoding::Ansi);
                 desk.openAnswer = u"другой.txt"_s;
-                form.P1Click();
+                form.loadListFromFile();
             },
             u"Предметов в списке: 1"_s);
         // The box of the quick save speaks by itself.
         row(
-            "быстрое сохранение", [](TForm1 &form, FakeUiServices &) { form.sBitBtn1Click(); },
+            "быстрое сохранение", [](MainWindow &form, FakeUiServices &) { form.quickSave1(); },
             QString());
         row(
             "быстрая загрузка",
-            [](TForm1 &form, FakeUiServices &desk) {
-                form.sBitBtn1Click();
-                form.Button3Click();
+            [](MainWindow &form, FakeUiServices &desk) {
+                form.quickSave1();
+                form.clearList();
                 desk.announcements.clear();
-                form.sBitBtn4Click();
+                form.quickLoad1();
             },
             u"Предметов в списке: 2"_s);
         row(
-            "Загрузить базу", [](TForm1 &form, FakeUiServices &) { form.clickButton6(); },
+            "Загрузить базу", [](MainWindow &form, FakeUiServices &) { form.clickLoadBase(); },
             u"База стафа загружена: 2 предмета"_s);
         row(
             "Загрузить базу, файла нет",
-            [](TForm1 &form, FakeUiServices &) {
-                form.Edit1->setText(u"нет такой.hjt"_s);
-                form.clickButton6();
+            [](MainWindow &form, FakeUiServices &) {
+                form.basePathEdit->setText(u"нет такой.hjt"_s);
+                form.clickLoadBase();
             },
             u"файл базы не найден"_s);
         // A failed command is told by its error box alone.
         row(
             "Загрузить список, не читается",
-            [](TForm1 &form, FakeUiServices &desk) {
+            [](MainWindow &form, FakeUiServices &desk) {
                 desk.openAnswer = u"нет такого.txt"_s;
-                form.guarded([&] { form.P1Click(); });
+                form.guarded([&] { form.loadListFromFile(); });
             },
             QString());
     }
@@ -247,7 +248,7 @@ private slots:
     void failedCommandSaysNothingMore()
     {
         m_services.openAnswer = u"нет такого.txt"_s;
-        m_form->guarded([this] { m_form->P1Click(); });
+        m_form->guarded([this] { m_form->loadListFromFile(); });
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.announcements.isEmpty());
     }
@@ -255,23 +256,23 @@ private slots:
     /// The labels keep their own words: the count label shows "N предметов" whatever is told.
     void labelsStayAsTheyWere()
     {
-        m_form->Button3Click();
-        m_form->Undo1Click();
-        QCOMPARE(m_form->Label1->text(), u"2 предметов"_s);
-        QCOMPARE(m_form->Label1->accessibleName(), m_services.announcements.last());
+        m_form->clearList();
+        m_form->undoLastStep();
+        QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
+        QCOMPARE(m_form->countLabel->accessibleName(), m_services.announcements.last());
     }
 
     /// A cell or entry that shows nothing has words of its own.
     void emptyCellsHaveWords()
     {
         m_services.clipboard = u"Вы используете:\r\n"_s; // a header line: a blank entry
-        m_form->Button1Click();
-        const QAbstractItemModel *list = m_form->ListBox1->model();
+        m_form->addFromClipboard();
+        const QAbstractItemModel *list = m_form->itemList->model();
         const int blank = list->rowCount() - 1;
-        QCOMPARE(listEntry(m_form->ListBox1, blank).trimmed(), QString());
-        m_form->ListBox1->setCurrentRow(blank);
+        QCOMPARE(listEntry(m_form->itemList, blank).trimmed(), QString());
+        m_form->itemList->setCurrentRow(blank);
         QCOMPARE(list->index(blank, 0).data(Qt::AccessibleTextRole).toString(), u"нет предмета"_s);
-        const QAbstractItemModel *table = m_form->StringGrid2->model();
+        const QAbstractItemModel *table = m_form->itemTable->model();
         QCOMPARE(table->index(blank, 0).data(Qt::AccessibleTextRole).toString(), u"нет предмета"_s);
         QCOMPARE(table->index(blank, 2).data(Qt::AccessibleTextRole).toString(), u"нет уровня"_s);
         for (int row = 0; row < table->rowCount(); ++row) {

@@ -3,7 +3,7 @@
 // the click; bursts write once; a failing save shows its box once.
 
 #include "app/desktop/backgroundsaver.h"
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/widgets/colourpicker.h"
 #include "app/widgets/searchcombobox.h"
 #include "fakeuiservices.h"
@@ -89,20 +89,20 @@ class TestWindowBackgroundSave : public QObject
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
     FakeUiServices m_services;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void start()
     {
         m_form.reset();
-        m_form = std::make_unique<TForm1>(&m_services);
-        m_form->CheckBox2->setChecked(false);
+        m_form = std::make_unique<MainWindow>(&m_services);
+        m_form->autoSortCheck->setChecked(false);
     }
-    QStringList entries() const { return listEntries(m_form->ListBox1); }
+    QStringList entries() const { return listEntries(m_form->itemList); }
     BackgroundSaver *saver() const { return m_form->findChild<BackgroundSaver *>(); }
     void paste(const QString &text, QPushButton *button = nullptr)
     {
         m_services.clipboard = text;
-        (button ? button : m_form->Button1)->click();
+        (button ? button : m_form->addButton)->click();
     }
 
 private slots:
@@ -150,31 +150,31 @@ private slots:
 
         switch (change) {
         case ListChange::Add: paste(u"кольцо\r\n"_s); break;
-        case ListChange::Replace: paste(u"кольцо\r\n"_s, m_form->Button2); break;
-        case ListChange::Clear: m_form->Button3->click(); break;
-        case ListChange::Delete: m_form->e1->trigger(); break;
+        case ListChange::Replace: paste(u"кольцо\r\n"_s, m_form->replaceButton); break;
+        case ListChange::Clear: m_form->clearButton->click(); break;
+        case ListChange::Delete: m_form->deleteAction->trigger(); break;
         case ListChange::Cut:
-            m_form->ListBox1->setCurrentRow(1);
-            m_form->N3->trigger();
+            m_form->itemList->setCurrentRow(1);
+            m_form->cutAction->trigger();
             break;
-        case ListChange::SortedMode: m_form->C2->trigger(); break;
-        case ListChange::TableSort: m_form->N4->trigger(); break;
+        case ListChange::SortedMode: m_form->sortListAction->trigger(); break;
+        case ListChange::TableSort: m_form->sortByLevelAction->trigger(); break;
         case ListChange::LoadListFile:
             m_services.openAnswer = u"other.txt"_s;
-            m_form->P1->trigger();
+            m_form->loadListAction->trigger();
             break;
-        case ListChange::LoadQuickSlot: m_form->sBitBtn4->click(); break;
+        case ListChange::LoadQuickSlot: m_form->quickLoad1Button->click(); break;
         case ListChange::NameSearch:
-            m_form->Edit3->setText(u"шлем"_s);
-            QTest::keyClick(m_form->Edit3, Qt::Key_Return);
+            m_form->nameSearch->setText(u"шлем"_s);
+            QTest::keyClick(m_form->nameSearch, Qt::Key_Return);
             break;
         case ListChange::PropertySearch:
-            m_form->ComboBox6->setEditText(u"удача +"_s);
-            QTest::keyClick(m_form->ComboBox6, Qt::Key_Return);
+            m_form->propertySearchBox->setEditText(u"удача +"_s);
+            QTest::keyClick(m_form->propertySearchBox, Qt::Key_Return);
             break;
         case ListChange::Filter:
-            m_form->ComboBox5->setEditText(u"удача"_s);
-            QTest::keyClick(m_form->ComboBox5, Qt::Key_Return);
+            m_form->propertyFilterBox->setEditText(u"удача"_s);
+            QTest::keyClick(m_form->propertyFilterBox, Qt::Key_Return);
             break;
         }
         QVERIFY2(m_services.errors.isEmpty(), qPrintable(m_services.errors.join(u'\n')));
@@ -209,12 +209,14 @@ private slots:
         const QStringList before = m_form->savedSettingsLines();
 
         switch (change) {
-        case SettingChange::BasePath: m_form->Edit1->setText(u"другая база.hjt"_s); break;
-        case SettingChange::Prefix: m_form->ComboBox1->setEditText(u"положить"_s); break;
-        case SettingChange::ExchangeOperation: m_form->ComboBox2->setEditText(u"снять"_s); break;
+        case SettingChange::BasePath: m_form->basePathEdit->setText(u"другая база.hjt"_s); break;
+        case SettingChange::Prefix: m_form->packetPrefixBox->setEditText(u"положить"_s); break;
+        case SettingChange::ExchangeOperation:
+            m_form->exchangeOperationBox->setEditText(u"снять"_s);
+            break;
         case SettingChange::Colour:
-            m_form->ColorBox1->setFocus();
-            QTest::keyClick(m_form->ColorBox1, Qt::Key_Down);
+            m_form->backgroundColourPicker->setFocus();
+            QTest::keyClick(m_form->backgroundColourPicker, Qt::Key_Down);
             break;
         case SettingChange::Move: m_form->move(m_form->pos() + QPoint(37, 21)); break;
         case SettingChange::Resize: m_form->resize(m_form->size() + QSize(45, 33)); break;
@@ -232,7 +234,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             paste(u"1. кольцо\r\n"_s); // a numbered line is added every time
         paste(pastedList(5000));
-        m_form->C2->trigger();
+        m_form->sortListAction->trigger();
         QCOMPARE(entries().size(), 3 + 4 + 5000);
         QCOMPARE(fileLines(u"list.txt"_s), kStartList);
         QTRY_COMPARE(fileLines(u"list.txt"_s), entries());

@@ -1,7 +1,7 @@
 // «В базу» in the window: identified items from the clipboard into the capture file beside
 // the staff base, found like the staff base's items, updated in place and taken back.
 
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/form/viewcontents.h"
 #include "app/widgets/captureview.h"
 #include "app/widgets/fittinglabel.h"
@@ -82,7 +82,7 @@ struct Window
 {
     ScratchWorkingFolder folder;
     FakeUiServices services;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     QByteArray staffBytes;
     QString staffPath;
 
@@ -94,12 +94,12 @@ struct Window
         if (file.open(QIODevice::WriteOnly))
             file.write(staffBytes);
         file.close();
-        form = std::make_unique<TForm1>(&services);
-        form->Edit1->setText(staffPath);
-        form->Button6Click();
+        form = std::make_unique<MainWindow>(&services);
+        form->basePathEdit->setText(staffPath);
+        form->loadBase();
     }
     ~Window() { form.reset(); }
-    TForm1 *operator->() { return form.get(); }
+    MainWindow *operator->() { return form.get(); }
 
     QString capturePath() const { return folder.filePath(captureFileName.toString()); }
     QByteArray captureBytes() const { return fileBytes(capturePath()); }
@@ -108,7 +108,7 @@ struct Window
     void capture(const QString &paste)
     {
         services.clipboard = paste;
-        form->Capture1->trigger();
+        form->captureAction->trigger();
         QCOMPARE(fileBytes(staffPath), staffBytes);
     }
     QString lastAnnouncement() const
@@ -118,15 +118,15 @@ struct Window
     /// The list holds `entries`; the first is chosen, and its lore shown.
     void showEntries(const QStringList &entries)
     {
-        fillList(form->ListBox1, entries);
+        fillList(form->itemList, entries);
         form->setListedNames(entries);
         form->RebuildItemTable();
-        form->ListBox1->setCurrentRow(0);
-        form->ListBox1Click();
+        form->itemList->setCurrentRow(0);
+        form->itemListClicked();
     }
     QString tableLevel(int row) const
     {
-        return readItemTableRow(form->StringGrid2, row)[LevelColumn];
+        return readItemTableRow(form->itemTable, row)[LevelColumn];
     }
     /// The change window the last capture opened, if it is open.
     CaptureView *shownView() const
@@ -161,16 +161,16 @@ private slots:
         QVERIFY(w.captureBytes().contains(cp1251(u"\r\nкольцо ветра\r\n1\r\n"_s)));
         QVERIFY(!w.shownView()); // nothing to compare with
 
-        QCOMPARE(w->StringGrid1Index.size(), 3);
+        QCOMPARE(w->itemIndex.size(), 3);
         w.showEntries({u"кольцо ветра"_s, u"шлем стража"_s});
         QCOMPARE(w.tableLevel(0), u"20"_s);
         QCOMPARE(w.tableLevel(1), u"10"_s);
-        QCOMPARE(w->memo3->toPlainText(), kRing.join(u'\n'));
+        QCOMPARE(w->loreView->toPlainText(), kRing.join(u'\n'));
         QCOMPARE(w->slot->text(), u"Палец"_s);
 
-        w->Edit3->setText(u"кольцо"_s);
-        QTest::keyClick(w->Edit3, Qt::Key_Return);
-        QCOMPARE(listEntries(w->ListBox1), QStringList{u"кольцо ветра"_s});
+        w->nameSearch->setText(u"кольцо"_s);
+        QTest::keyClick(w->nameSearch, Qt::Key_Return);
+        QCOMPARE(listEntries(w->itemList), QStringList{u"кольцо ветра"_s});
     }
 
     /// An item of the staff base captured anew wins over it; captured again, its node is
@@ -179,7 +179,7 @@ private slots:
     {
         Window w;
         w.showEntries({u"длинный меч"_s});
-        QCOMPARE(w->memo3->toPlainText(), kOldSword.join(u'\n'));
+        QCOMPARE(w->loreView->toPlainText(), kOldSword.join(u'\n'));
 
         const qsizetype announced = w.services.announcements.size();
         w.capture(identifyPaste(kNewSword));
@@ -187,8 +187,8 @@ private slots:
         QCOMPARE(w.told(), u"длинный меч обновлён: изменились 2 строки"_s);
         QCOMPARE(w.services.announcements.size(), announced); // heard once, with the window
         // The lore shown follows; the table and the searches list the item once.
-        QCOMPARE(w->memo3->toPlainText(), kNewSword.join(u'\n'));
-        QCOMPARE(w->StringGrid1Index.size(), 2);
+        QCOMPARE(w->loreView->toPlainText(), kNewSword.join(u'\n'));
+        QCOMPARE(w->itemIndex.size(), 2);
         CaptureView *view = w.shownView();
         QVERIFY(view);
         QCOMPARE(view->changes()->toPlainText(),
@@ -198,9 +198,9 @@ private slots:
         QVERIFY(!view->changes()->accessibleName().isEmpty());
         QTest::keyClick(view->changes(), Qt::Key_Escape);
         QVERIFY(!view->isVisible());
-        w->Edit3->setText(u"меч"_s);
-        QTest::keyClick(w->Edit3, Qt::Key_Return);
-        QCOMPARE(listEntries(w->ListBox1), QStringList{u"длинный меч"_s});
+        w->nameSearch->setText(u"меч"_s);
+        QTest::keyClick(w->nameSearch, Qt::Key_Return);
+        QCOMPARE(listEntries(w->itemList), QStringList{u"длинный меч"_s});
 
         // Captured once more, with the helmet after it in one paste: the sword's node is
         // replaced where it stands and the helmet appended after it.
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(w.captureBytes().contains(cp1251(u"попадание +5"_s)));
         QVERIFY(!w.captureBytes().contains(cp1251(u"шлем"_s)));
         w.showEntries({u"длинный меч"_s});
-        QCOMPARE(w->memo3->toPlainText(), newest.join(u'\n'));
+        QCOMPARE(w->loreView->toPlainText(), newest.join(u'\n'));
 
         // The same record again: nothing written, and said so.
         const QByteArray before = w.captureBytes();
@@ -229,27 +229,27 @@ private slots:
     {
         Window w;
         w.capture(identifyPaste(kRing));
-        QVERIFY(w->Undo1->isEnabled());
-        w->Undo1->trigger();
+        QVERIFY(w->undoAction->isEnabled());
+        w->undoAction->trigger();
         QVERIFY(!QFile::exists(w.capturePath()));
-        QCOMPARE(w->StringGrid1Index.find(u"кольцо ветра"), -1);
+        QCOMPARE(w->itemIndex.find(u"кольцо ветра"), -1);
         QCOMPARE(w.lastAnnouncement(), u"Отменено: В базу, кольцо ветра"_s);
-        QVERIFY(!w->Undo1->isEnabled());
+        QVERIFY(!w->undoAction->isEnabled());
 
         w.capture(identifyPaste(kRing));
         const QByteArray withRing = w.captureBytes();
         w.showEntries({u"длинный меч"_s});
         w.capture(identifyPaste(kNewSword));
-        QCOMPARE(w->memo3->toPlainText(), kNewSword.join(u'\n'));
-        w->Undo1->trigger();
+        QCOMPARE(w->loreView->toPlainText(), kNewSword.join(u'\n'));
+        w->undoAction->trigger();
         QCOMPARE(w.captureBytes(), withRing);
-        QCOMPARE(w->memo3->toPlainText(), kOldSword.join(u'\n'));
+        QCOMPARE(w->loreView->toPlainText(), kOldSword.join(u'\n'));
 
         // A capture followed by a change of the list is not taken back by «Отменить».
         w.capture(identifyPaste(kNewSword));
         const QByteArray withSword = w.captureBytes();
         w.showEntries({u"шлем стража"_s});
-        w->Undo1->trigger();
+        w->undoAction->trigger();
         QCOMPARE(w.captureBytes(), withSword);
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
     }
@@ -288,7 +288,7 @@ private slots:
         QVERIFY2(w.services.errors.first().contains(told), qPrintable(w.services.errors.first()));
         QCOMPARE(w.captureBytes(), captureBefore);
         QCOMPARE(w.services.announcements.size(), announced);
-        QCOMPARE(w->StringGrid1Index.size(), 2);
+        QCOMPARE(w->itemIndex.size(), 2);
     }
 
     /// A player without a staff base captures into a new capture file: a missing base is no
@@ -296,8 +296,8 @@ private slots:
     void noStaffBase()
     {
         Window w;
-        w->Edit1->setText(w.folder.filePath(u"нет такой базы.hjt"_s));
-        w->Button6Click();
+        w->basePathEdit->setText(w.folder.filePath(u"нет такой базы.hjt"_s));
+        w->loadBase();
         w.capture(identifyPaste(kRing));
         QCOMPARE(w.services.errors, QStringList());
         QCOMPARE(w.lastAnnouncement(), u"В базу: кольцо ветра, новый предмет"_s);
@@ -312,17 +312,17 @@ private slots:
         Window w;
         w.capture(identifyPaste(kRing));
         const QByteArray withRing = w.captureBytes();
-        QVERIFY(!w->Redo1->isEnabled());
-        w->Undo1->trigger();
+        QVERIFY(!w->redoAction->isEnabled());
+        w->undoAction->trigger();
         QVERIFY(!QFile::exists(w.capturePath()));
-        QVERIFY(w->Redo1->isEnabled());
-        w->Redo1->trigger();
+        QVERIFY(w->redoAction->isEnabled());
+        w->redoAction->trigger();
         QCOMPARE(w.services.errors, QStringList());
         QCOMPARE(w.lastAnnouncement(), u"Возвращено: В базу, кольцо ветра"_s);
         QCOMPARE(w.captureBytes(), withRing);
-        QVERIFY(w->StringGrid1Index.find(u"кольцо ветра") >= 0);
-        QVERIFY(!w->Redo1->isEnabled());
-        QVERIFY(w->Undo1->isEnabled());
+        QVERIFY(w->itemIndex.find(u"кольцо ветра") >= 0);
+        QVERIFY(!w->redoAction->isEnabled());
+        QVERIFY(w->undoAction->isEnabled());
 
         // The player adds a node of their own in an outliner; the undo keeps it, and the file
         // stays one the outliner and the next capture can open.
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(file.open(QIODevice::Append));
         file.write(own);
         file.close();
-        w->Undo1->trigger();
+        w->undoAction->trigger();
         QCOMPARE(w.services.errors, QStringList());
         QVERIFY(w.captureBytes().startsWith("<Treepad version"));
         QVERIFY(w.captureBytes().endsWith(own));
@@ -356,26 +356,26 @@ private slots:
         w.showEntries({u"длинный меч"_s, u"Длинный меч"_s});
         QCOMPARE(w.tableLevel(0), u"14"_s);
         QCOMPARE(w.tableLevel(1), u"14"_s);
-        QCOMPARE(w->memo3->toPlainText(), capital.join(u'\n'));
-        w->Edit3->setText(u"меч"_s);
-        QTest::keyClick(w->Edit3, Qt::Key_Return);
-        QCOMPARE(listEntries(w->ListBox1), QStringList{u"Длинный меч"_s});
+        QCOMPARE(w->loreView->toPlainText(), capital.join(u'\n'));
+        w->nameSearch->setText(u"меч"_s);
+        QTest::keyClick(w->nameSearch, Qt::Key_Return);
+        QCOMPARE(listEntries(w->itemList), QStringList{u"Длинный меч"_s});
     }
 
     /// Shift+F2 runs it in the whole window, and says so to a screen reader and in the help.
     void keyAndDescription()
     {
         Window w;
-        QCOMPARE(w->Capture1->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
-        QVERIFY(w->Capture1->whatsThis().contains(u"Клавиша Shift+F2"_s));
-        QVERIFY(w->Capture1->toolTip().contains(u"Shift+F2"_s));
+        QCOMPARE(w->captureAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+        QVERIFY(w->captureAction->whatsThis().contains(u"Клавиша Shift+F2"_s));
+        QVERIFY(w->captureAction->toolTip().contains(u"Shift+F2"_s));
         QVERIFY(w->keysHelp().contains(
             u"Shift+F2: В базу: опознанные предметы из буфера обмена в файл staff-new.hjt"_s));
         w->show();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
         w.services.clipboard = identifyPaste(kRing);
-        QTest::keyClick(w->Edit3, Qt::Key_F2, Qt::ShiftModifier);
+        QTest::keyClick(w->nameSearch, Qt::Key_F2, Qt::ShiftModifier);
         QVERIFY(QFile::exists(w.capturePath()));
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
     }
@@ -388,10 +388,10 @@ private slots:
         w.capture(identifyPaste(kRing));
         QByteArray written = w.captureBytes();
         w.form.reset();
-        w.form = std::make_unique<TForm1>(&w.services);
-        w->Edit1->setText(w.staffPath);
-        w->Button6Click();
-        QVERIFY(w->StringGrid1Index.find(u"кольцо ветра") >= 0);
+        w.form = std::make_unique<MainWindow>(&w.services);
+        w->basePathEdit->setText(w.staffPath);
+        w->loadBase();
+        QVERIFY(w->itemIndex.find(u"кольцо ветра") >= 0);
 
         w.showEntries({u"кольцо ветра"_s});
         QFile file(w.capturePath());
@@ -399,7 +399,7 @@ private slots:
         file.write(written.replace(cp1251(u"мин.уровень 20"_s), cp1251(u"мин.уровень 22"_s)));
         file.close();
         QTRY_COMPARE(w.tableLevel(0), u"22"_s);
-        QVERIFY(w->memo3->toPlainText().contains(u"мин.уровень 22"_s));
+        QVERIFY(w->loreView->toPlainText().contains(u"мин.уровень 22"_s));
     }
 };
 

@@ -1,7 +1,7 @@
 // The window when files fail: every failed save or read shows its message in the error box,
 // the window goes on working, and no list is lost.
 
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/widgets/fittinglabel.h"
 #include "fakeuiservices.h"
 #include "faultinjection.h"
@@ -36,13 +36,13 @@ struct Window
     QTemporaryDir dir;
     QString oldFolder = QDir::currentPath();
     FakeUiServices services;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     explicit Window(const QString &folder = QString())
     {
         QDir::setCurrent(folder.isEmpty() ? dir.path() : folder);
-        form = std::make_unique<TForm1>(&services);
-        form->CheckBox2->setChecked(false);
+        form = std::make_unique<MainWindow>(&services);
+        form->autoSortCheck->setChecked(false);
     }
     ~Window()
     {
@@ -50,11 +50,11 @@ struct Window
         QDir::setCurrent(oldFolder);
     }
 
-    QStringList entries() const { return listEntries(form->ListBox1); }
+    QStringList entries() const { return listEntries(form->itemList); }
     void paste(const QString &text)
     {
         services.clipboard = text;
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(form->addButton, Qt::LeftButton);
     }
     /// The window still works after a failure: a paste adds its entry and sets the count.
     void checkUsable()
@@ -63,7 +63,7 @@ struct Window
         const QStringList before = entries();
         paste(u"новый предмет"_s);
         QCOMPARE(entries(), before + QStringList{u"новый предмет"_s});
-        QCOMPARE(form->Label1->text(), u"%1 предметов"_s.arg(before.size() + 1));
+        QCOMPARE(form->countLabel->text(), u"%1 предметов"_s.arg(before.size() + 1));
         QCOMPARE(services.errors.size(), errors);
     }
 };
@@ -161,7 +161,7 @@ private slots:
         }
 
         w.services.saveAnswer = chosen;
-        w.form->C3->trigger();
+        w.form->saveListAction->trigger();
         checkOneError(w.services, cannotCreate(chosen));
         QCOMPARE(w.entries(), list);
         if (hasOldFile)
@@ -177,12 +177,12 @@ private slots:
         Window w;
         w.paste(pastedList(2));
         const QStringList list = w.entries();
-        const QString hint = w.form->sBitBtn1->toolTip();
+        const QString hint = w.form->quickSave1Button->toolTip();
         QVERIFY(QDir(w.dir.path()).mkdir(u"save1.txt"_s));
-        QTest::mouseClick(w.form->sBitBtn1, Qt::LeftButton);
+        QTest::mouseClick(w.form->quickSave1Button, Qt::LeftButton);
         checkOneError(w.services, cannotCreate(u"save1.txt"_s));
         QVERIFY(w.services.messages.isEmpty());
-        QCOMPARE(w.form->sBitBtn1->toolTip(), hint);
+        QCOMPARE(w.form->quickSave1Button->toolTip(), hint);
         QCOMPARE(w.entries(), list);
         w.services.errors.clear();
         w.checkUsable();
@@ -219,7 +219,7 @@ private slots:
         // The list goes into a list file elsewhere.
         const QString elsewhere = outside.filePath(u"спасённый.txt"_s);
         w.services.saveAnswer = elsewhere;
-        w.form->C3->trigger();
+        w.form->saveListAction->trigger();
         QCOMPARE(w.services.errors.size(), 2);
         QCOMPARE(readTextFile(elsewhere).lines, list);
         w.services.errors.clear();
@@ -255,11 +255,11 @@ private slots:
         Window w(folder);
         QCOMPARE(w.services.errors, QStringList());
         w.paste(u"сапоги скорохода"_s);
-        const QString hint = w.form->sBitBtn1->toolTip();
-        QTest::mouseClick(w.form->sBitBtn1, Qt::LeftButton);
+        const QString hint = w.form->quickSave1Button->toolTip();
+        QTest::mouseClick(w.form->quickSave1Button, Qt::LeftButton);
         QCOMPARE(w.services.errors, QStringList{cannotCreateFileMessage(u"save1.txt"_s, reason)});
         QVERIFY(w.services.messages.isEmpty());
-        QCOMPARE(w.form->sBitBtn1->toolTip(), hint);
+        QCOMPARE(w.form->quickSave1Button->toolTip(), hint);
 
         w.form->show();
         w.services.questionAnswer = false;
@@ -312,14 +312,14 @@ private slots:
         w.paste(u"сапоги скорохода"_s);
         if (chosen) {
             w.services.saveAnswer = link;
-            w.form->C3->trigger();
+            w.form->saveListAction->trigger();
             QCOMPARE(w.services.errors, QStringList());
             QCOMPARE(readTextFile(target).lines, w.entries());
             QVERIFY(QFileInfo(link).isSymLink());
             return;
         }
         if (file == u"save2.txt"_s) {
-            QTest::mouseClick(w.form->sBitBtn2, Qt::LeftButton);
+            QTest::mouseClick(w.form->quickSave2Button, Qt::LeftButton);
             QVERIFY(w.services.messages.isEmpty());
         } else {
             w.form->show();
@@ -363,7 +363,7 @@ private slots:
             if (!socket->bound())
                 QSKIP("cannot bind a Unix socket here");
             scenery = std::move(socket);
-            QTest::mouseClick(w.form->sBitBtn5, Qt::LeftButton);
+            QTest::mouseClick(w.form->quickLoad2Button, Qt::LeftButton);
             break;
 #else
             QSKIP("no Unix sockets on this system");
@@ -377,7 +377,7 @@ private slots:
             if (!pipe->made())
                 QSKIP("cannot make a named pipe here");
             scenery = std::move(pipe);
-            QTest::mouseClick(w.form->sBitBtn6, Qt::LeftButton);
+            QTest::mouseClick(w.form->quickLoad3Button, Qt::LeftButton);
             break;
 #else
             QSKIP("no named pipes on this system");
@@ -389,7 +389,7 @@ private slots:
             if (!QFileInfo::exists(path))
                 QSKIP("no /proc file system here");
             w.services.openAnswer = path;
-            w.form->P1->trigger();
+            w.form->loadListAction->trigger();
             break;
         case ReadFault::BaseSocket: {
 #ifdef Q_OS_UNIX
@@ -398,8 +398,8 @@ private slots:
             if (!socket->bound())
                 QSKIP("cannot bind a Unix socket here");
             scenery = std::move(socket);
-            w.form->Edit1->setText(path);
-            QTest::mouseClick(w.form->Button6, Qt::LeftButton);
+            w.form->basePathEdit->setText(path);
+            QTest::mouseClick(w.form->loadBaseButton, Qt::LeftButton);
             break;
 #else
             QSKIP("no Unix sockets on this system");
@@ -408,8 +408,8 @@ private slots:
         case ReadFault::BaseFolder:
             path = w.dir.filePath(u"base"_s);
             QVERIFY(QDir(w.dir.path()).mkdir(u"base"_s));
-            w.form->Edit1->setText(path);
-            QTest::mouseClick(w.form->Button6, Qt::LeftButton);
+            w.form->basePathEdit->setText(path);
+            QTest::mouseClick(w.form->loadBaseButton, Qt::LeftButton);
             break;
         }
         checkOneError(w.services, cannotOpen(path));
@@ -444,15 +444,15 @@ private slots:
                  QStringList{cannotOpenFileMessage(file, tooLargeTextFileReason())});
         QVERIFY(w.entries().isEmpty());
         if (file == u"save1.txt"_s) {
-            QCOMPARE(w.form->sBitBtn1->toolTip(), u"Список 1 (пусто)"_s);
-            QTest::mouseClick(w.form->sBitBtn4, Qt::LeftButton);
+            QCOMPARE(w.form->quickSave1Button->toolTip(), u"Список 1 (пусто)"_s);
+            QTest::mouseClick(w.form->quickLoad1Button, Qt::LeftButton);
             QCOMPARE(w.services.errors.size(), 2);
             QCOMPARE(w.services.errors.last(), w.services.errors.first());
         }
         w.services.errors.clear();
         w.checkUsable();
         if (file == u"list.txt"_s) {
-            QTest::mouseClick(w.form->Button3, Qt::LeftButton); // "Очистить"
+            QTest::mouseClick(w.form->clearButton, Qt::LeftButton); // "Очистить"
             w.form->show();
             w.form->close();
             QVERIFY(w.services.errors.isEmpty());

@@ -5,7 +5,7 @@
 // the Windows build runs under Wine); before it a note of the notification role that becomes
 // showing. Message boxes speak by themselves: an alert, and no announcement besides.
 
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/widgets/itemlistwidget.h"
 #include "app/widgets/searchcombobox.h"
 #include "text/textfile.h"
@@ -29,7 +29,7 @@
 
 using namespace Qt::StringLiterals;
 
-using Command = std::function<void(TForm1 &)>;
+using Command = std::function<void(MainWindow &)>;
 Q_DECLARE_METATYPE(Command)
 
 namespace {
@@ -121,7 +121,7 @@ void closingBoxes(const std::function<void()> &command)
     command();
 }
 
-void pressReturn(TForm1 &form, void (TForm1::*keyDown)(int &, Qt::KeyboardModifiers))
+void pressReturn(MainWindow &form, void (MainWindow::*keyDown)(int &, Qt::KeyboardModifiers))
 {
     int key = Qt::Key_Return;
     (form.*keyDown)(key, Qt::NoModifier);
@@ -135,7 +135,7 @@ class TestWindowHeard : public QObject
 
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
 private slots:
     void initTestCase()
@@ -153,17 +153,17 @@ private slots:
     {
         m_dir = std::make_unique<ScratchWorkingFolder>();
         QVERIFY(m_dir->isValid());
-        m_form = std::make_unique<TForm1>(); // the real desktop services
+        m_form = std::make_unique<MainWindow>(); // the real desktop services
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_form->CheckBox2->setChecked(false);
+        m_form->autoSortCheck->setChecked(false);
         writeBase(u"staff.hjt"_s);
-        m_form->Edit1->setText(u"staff.hjt"_s);
-        m_form->clickButton6();
+        m_form->basePathEdit->setText(u"staff.hjt"_s);
+        m_form->clickLoadBase();
         // The list every command starts from: both items of the base.
         setClipboard(u"синий плащ\r\nржавый ключ\r\n"_s);
-        m_form->Button1Click();
-        m_form->ListBox1->setCurrentRow(0);
+        m_form->addFromClipboard();
+        m_form->itemList->setCurrentRow(0);
         heard.clear();
     }
     void cleanup()
@@ -182,58 +182,58 @@ private slots:
         };
         row(
             "Добавить",
-            [](TForm1 &form) {
+            [](MainWindow &form) {
                 setClipboard(u"щит\r\n"_s);
-                form.Button1Click();
+                form.addFromClipboard();
             },
             u"Предметов в списке: 3"_s);
         row(
-            "Очистить", [](TForm1 &form) { form.Button3Click(); }, u"Список пуст"_s);
+            "Очистить", [](MainWindow &form) { form.clearList(); }, u"Список пуст"_s);
         row(
             "Отменить",
-            [](TForm1 &form) {
-                form.Button3Click();
+            [](MainWindow &form) {
+                form.clearList();
                 heard.clear();
-                form.Undo1Click();
+                form.undoLastStep();
             },
             u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
-            [](TForm1 &form) {
-                form.Button3Click();
-                form.Undo1Click();
+            [](MainWindow &form) {
+                form.clearList();
+                form.undoLastStep();
                 heard.clear();
-                form.Redo1Click();
+                form.redoLastStep();
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
-            "Пакетные", [](TForm1 &form) { form.Button4Click(); },
+            "Пакетные", [](MainWindow &form) { form.copyPacket(); },
             u"Пакет в буфере обмена: 2 строки"_s);
         row(
             "поиск по имени",
-            [](TForm1 &form) {
-                form.Edit3->setText(u"плащ"_s);
-                pressReturn(form, &TForm1::Edit3KeyDown);
+            [](MainWindow &form) {
+                form.nameSearch->setText(u"плащ"_s);
+                pressReturn(form, &MainWindow::nameSearchKeyDown);
             },
             u"Найдено: 1 предмет"_s);
         row(
             "фильтр",
-            [](TForm1 &form) {
-                form.ComboBox5->setEditText(u"Ма"_s);
-                pressReturn(form, &TForm1::ComboBox5KeyDown);
+            [](MainWindow &form) {
+                form.propertyFilterBox->setEditText(u"Ма"_s);
+                pressReturn(form, &MainWindow::propertyFilterKeyDown);
             },
             u"Предметов в списке: 1"_s);
         row(
             "быстрая загрузка",
-            [](TForm1 &form) {
-                closingBoxes([&] { form.sBitBtn1Click(); });
-                form.Button3Click();
+            [](MainWindow &form) {
+                closingBoxes([&] { form.quickSave1(); });
+                form.clearList();
                 heard.clear();
-                form.sBitBtn4Click();
+                form.quickLoad1();
             },
             u"Предметов в списке: 2"_s);
         row(
-            "Загрузить базу", [](TForm1 &form) { form.clickButton6(); },
+            "Загрузить базу", [](MainWindow &form) { form.clickLoadBase(); },
             u"База стафа загружена: 2 предмета"_s);
     }
     void everyCommandIsHeardOnce()
@@ -253,9 +253,10 @@ private slots:
     void boxesSpeakAlone_data()
     {
         QTest::addColumn<Command>("command");
-        QTest::newRow("быстрое сохранение") << Command([](TForm1 &form) { form.sBitBtn1Click(); });
-        QTest::newRow("Загрузить список, не читается") << Command(
-            [](TForm1 &form) { form.guarded([&] { form.showListFile(u"нет такого.txt"_s); }); });
+        QTest::newRow("быстрое сохранение") << Command([](MainWindow &form) { form.quickSave1(); });
+        QTest::newRow("Загрузить список, не читается") << Command([](MainWindow &form) {
+            form.guarded([&] { form.showListFile(u"нет такого.txt"_s); });
+        });
     }
     void boxesSpeakAlone()
     {
@@ -268,8 +269,8 @@ private slots:
     /// «Сравнить» opens a window, which the screen reader speaks by its title as it comes up.
     void comparisonIsHeardByItsWindow()
     {
-        m_form->ListBox1->selectAll();
-        m_form->Compare1Click();
+        m_form->itemList->selectAll();
+        m_form->compareSelected();
         QCOMPARE(spokenWords(), QStringList());
         const QString title = u"Сравнение: «синий плащ» и «ржавый ключ»"_s;
         QVERIFY(std::any_of(heard.cbegin(), heard.cend(), [&](const HeardEvent &event) {

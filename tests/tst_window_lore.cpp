@@ -1,4 +1,4 @@
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/widgets/comparisonview.h"
 #include "app/widgets/fittinglabel.h"
 #include "app/widgets/itemtablewidget.h"
@@ -83,7 +83,7 @@ struct Window
     QTemporaryDir dir;
     QString oldFolder = QDir::currentPath();
     FakeUiServices services;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     Window()
     {
@@ -92,9 +92,9 @@ struct Window
         if (file.open(QIODevice::WriteOnly))
             file.write(cp1251(baseLines().join(u"\r\n"_s) + u"\r\n"_s));
         file.close();
-        form = std::make_unique<TForm1>(&services);
-        form->Edit1->setText(u"staff.hjt"_s);
-        form->Button6Click();
+        form = std::make_unique<MainWindow>(&services);
+        form->basePathEdit->setText(u"staff.hjt"_s);
+        form->loadBase();
     }
     ~Window()
     {
@@ -102,12 +102,12 @@ struct Window
         QDir::setCurrent(oldFolder);
     }
 
-    TForm1 *operator->() { return form.get(); }
+    MainWindow *operator->() { return form.get(); }
 
-    QStringList entries() const { return listEntries(form->ListBox1); }
+    QStringList entries() const { return listEntries(form->itemList); }
     void setEntries(const QStringList &entries)
     {
-        fillList(form->ListBox1, entries);
+        fillList(form->itemList, entries);
         form->setListedNames(entries);
         form->RebuildItemTable();
     }
@@ -117,7 +117,7 @@ struct Window
         form->activateWindow();
         return QTest::qWaitForWindowActive(form.get());
     }
-    void clickEntry(int row) { clickListEntry(form->ListBox1, row); }
+    void clickEntry(int row) { clickListEntry(form->itemList, row); }
 };
 
 /// Types `text` into `widget` key by key, as the keyboard would, Cyrillic included.
@@ -145,11 +145,11 @@ private slots:
         QVERIFY(w.showActive());
         w.clickEntry(1);
 
-        QCOMPARE(w->memo3->toPlainText(), kLantern.join(u'\n'));
+        QCOMPARE(w->loreView->toPlainText(), kLantern.join(u'\n'));
         QCOMPARE(w->slot->text(), u"В левую руку"_s);
-        QCOMPARE(w->StringGrid2->currentRow(), 1);
-        QCOMPARE(w->memo3->textCursor().position(), 0);
-        QVERIFY(!w->memo3->textCursor().hasSelection());
+        QCOMPARE(w->itemTable->currentRow(), 1);
+        QCOMPARE(w->loreView->textCursor().position(), 0);
+        QVERIFY(!w->loreView->textCursor().hasSelection());
 
         // The spans of the record, applied in order: a later one wins where they overlap.
         struct Span
@@ -162,13 +162,13 @@ private slots:
             {79, 3, 0xFF008080},  {74, 5, 0xFFFFFF00},   {121, 20, 0xFF808080},
             {104, 3, 0xFF00FF00}, {128, 3, 0xFF00FF00},  {138, 3, 0xFFFF0000},
         };
-        QList<quint32> expected(w->memo3->document()->characterCount(), 0);
+        QList<quint32> expected(w->loreView->document()->characterCount(), 0);
         for (const Span &s : spans) {
             for (int p = s.start; p < s.start + s.length; ++p)
                 expected[p] = s.colour;
         }
-        const QList<quint32> shown = viewColours(w->memo3);
-        const QString text = w->memo3->toPlainText();
+        const QList<quint32> shown = viewColours(w->loreView);
+        const QString text = w->loreView->toPlainText();
         for (int p = 0; p < text.size(); ++p) {
             if (text[p] != u'\n') // a line break shows no colour
                 QVERIFY2(shown[p] == expected[p], qPrintable(u"position %1"_s.arg(p)));
@@ -176,27 +176,27 @@ private slots:
 
         // Another entry: the view starts over, with no colour left from the record before.
         w.clickEntry(0);
-        QCOMPARE(w->memo3->toPlainText(),
+        QCOMPARE(w->loreView->toPlainText(),
                  simpleRecord(u"шлем"_s, u"Вы можете одеть это на голову."_s).join(u'\n'));
         QCOMPARE(w->slot->text(), u"Голова"_s);
-        QCOMPARE(w->StringGrid2->currentRow(), 0);
-        QCOMPARE(viewColours(w->memo3).mid(0, 9), QList<quint32>(9, 0));
+        QCOMPARE(w->itemTable->currentRow(), 0);
+        QCOMPARE(viewColours(w->loreView).mid(0, 9), QList<quint32>(9, 0));
 
         // An item the base does not hold: empty view and label; the table still follows.
         w.clickEntry(2);
-        QVERIFY(w->memo3->toPlainText().isEmpty());
+        QVERIFY(w->loreView->toPlainText().isEmpty());
         QVERIFY(w->slot->text().isEmpty());
-        QCOMPARE(w->StringGrid2->currentRow(), 2);
+        QCOMPARE(w->itemTable->currentRow(), 2);
     }
 
     void emptyListChangesNothing()
     {
         Window w;
         w.setEntries({});
-        const QString help = w->memo3->toPlainText();
+        const QString help = w->loreView->toPlainText();
         w->slot->setText(u"Шея"_s);
-        w->ListBox1Click();
-        QCOMPARE(w->memo3->toPlainText(), help);
+        w->itemListClicked();
+        QCOMPARE(w->loreView->toPlainText(), help);
         QCOMPARE(w->slot->text(), u"Шея"_s);
     }
 
@@ -204,61 +204,61 @@ private slots:
     {
         Window w;
         w.setEntries({u"старое"_s});
-        w->Edit3Click();
-        QVERIFY(w->Edit3->text().isEmpty()); // the placeholder goes on a click
-        w->Edit3->setText(u"Л"_s);
-        QTest::keyClick(w->Edit3, Qt::Key_Return, Qt::ShiftModifier);
+        w->nameSearchClicked();
+        QVERIFY(w->nameSearch->text().isEmpty()); // the placeholder goes on a click
+        w->nameSearch->setText(u"Л"_s);
+        QTest::keyClick(w->nameSearch, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(w.entries(), (QStringList{u"шлем"_s, u"жилет"_s, u"плащ"_s, u"амулет"_s}));
         QCOMPARE(w->listedNames(), w.entries());
-        QCOMPARE(w->Label1->text(), u"4 предметов"_s);
-        QCOMPARE(w->StringGrid2->rowCount(), 4);
+        QCOMPARE(w->countLabel->text(), u"4 предметов"_s);
+        QCOMPARE(w->itemTable->rowCount(), 4);
 
-        w->Edit3->clear();
-        QTest::keyClick(w->Edit3, Qt::Key_Enter);
+        w->nameSearch->clear();
+        QTest::keyClick(w->nameSearch, Qt::Key_Enter);
         QVERIFY(w.entries().isEmpty());
         QVERIFY(w->listedNames().isEmpty());
-        QCOMPARE(w->Label1->text(), u"0 предметов"_s);
+        QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
     }
 
     void enterInComboBox6SearchesPropertiesAndSorts()
     {
         Window w;
-        w->ComboBox6->setEditText(u"УДАЧА"_s); // not a preset: no search yet
+        w->propertySearchBox->setEditText(u"УДАЧА"_s); // not a preset: no search yet
         QVERIFY(w.entries().isEmpty());
-        QTest::keyClick(w->ComboBox6, Qt::Key_Return);
+        QTest::keyClick(w->propertySearchBox, Qt::Key_Return);
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"жилет"_s, u"старый фонарь"_s}));
         QCOMPARE(w->listedNames(), (QStringList{u"старый фонарь"_s, u"жилет"_s, u"амулет"_s}));
-        QVERIFY(w->ListBox1->itemModel()->isSorted());
-        QCOMPARE(w->Label1->text(), u"3 предметов"_s);
-        QCOMPARE(w->ComboBox6->currentText(), u"УДАЧА"_s);
+        QVERIFY(w->itemList->itemModel()->isSorted());
+        QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
+        QCOMPARE(w->propertySearchBox->currentText(), u"УДАЧА"_s);
     }
 
     void enterInComboBox5FiltersAndEmptyTextRestores()
     {
         Window w;
         w.setEntries({u"плащ"_s, u"шлем"_s, u"Бусы"_s});
-        w->ComboBox5->setEditText(u"дополнительный"_s);
-        QTest::keyClick(w->ComboBox5, Qt::Key_Return);
+        w->propertyFilterBox->setEditText(u"дополнительный"_s);
+        QTest::keyClick(w->propertyFilterBox, Qt::Key_Return);
         QCOMPARE(w.entries(), (QStringList{u"плащ"_s, u"Бусы"_s}));
         QCOMPARE(w->listedNames(), (QStringList{u"плащ"_s, u"шлем"_s, u"Бусы"_s}));
-        QCOMPARE(w->Label1->text(), u"2 предметов"_s);
+        QCOMPARE(w->countLabel->text(), u"2 предметов"_s);
 
-        w->ComboBox5->setEditText(u"ничего такого"_s);
-        QTest::keyClick(w->ComboBox5, Qt::Key_Return);
+        w->propertyFilterBox->setEditText(u"ничего такого"_s);
+        QTest::keyClick(w->propertyFilterBox, Qt::Key_Return);
         QVERIFY(w.entries().isEmpty());
 
         // Choosing the empty item (a preset) puts ListedNames back at once.
-        w->ComboBox5->setCurrentIndex(0);
-        w->ComboBox5->setEditText(QString());
+        w->propertyFilterBox->setCurrentIndex(0);
+        w->propertyFilterBox->setEditText(QString());
         QCOMPARE(w.entries(), (QStringList{u"плащ"_s, u"шлем"_s, u"Бусы"_s}));
-        QCOMPARE(w->Label1->text(), u"3 предметов"_s);
+        QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
     }
 
     void typingCompletesAndSearches()
     {
         Window w;
         QVERIFY(w.showActive());
-        QComboBox *box = w->ComboBox6;
+        QComboBox *box = w->propertySearchBox;
         box->setEditText(QString());
         box->setFocus();
         // The completion counts as choosing the item: one click, then one change.
@@ -301,7 +301,7 @@ private slots:
         Window w;
         QVERIFY(w.showActive());
         w.setEntries({u"плащ"_s, u"шлем"_s, u"жилет"_s});
-        QComboBox *box = w->ComboBox5;
+        QComboBox *box = w->propertyFilterBox;
         box->setEditText(QString());
         box->setFocus();
         typeText(box, u"НА Г"_s);
@@ -319,10 +319,10 @@ private slots:
         Window w;
         w.setEntries({u"амулет"_s, u"старый фонарь"_s, u"кольцо"_s});
         QVERIFY(w.showActive());
-        QVERIFY(!w->Compare1->isEnabled());
+        QVERIFY(!w->compareAction->isEnabled());
         w.clickEntry(0);
-        clickListEntry(w->ListBox1, 1, Qt::ControlModifier);
-        QVERIFY(w->Compare1->isEnabled());
+        clickListEntry(w->itemList, 1, Qt::ControlModifier);
+        QVERIFY(w->compareAction->isEnabled());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3, Qt::ShiftModifier);
         auto *view = w->findChild<ComparisonView *>();
         QVERIFY(view);
@@ -358,8 +358,8 @@ private slots:
 
         // An item that the base lacks says so, and the table holds the other's numbers.
         w.clickEntry(2);
-        clickListEntry(w->ListBox1, 0, Qt::ControlModifier);
-        w->Compare1->trigger();
+        clickListEntry(w->itemList, 0, Qt::ControlModifier);
+        w->compareAction->trigger();
         view = w->findChild<ComparisonView *>();
         QVERIFY(view);
         QCOMPARE(view->leftLore()->toPlainText(),
@@ -380,7 +380,7 @@ private slots:
         w.setEntries({u"амулет"_s, u"старый фонарь"_s});
         QVERIFY(w.showActive());
         w.clickEntry(0);
-        clickListEntry(w->ListBox1, 1, Qt::ControlModifier);
+        clickListEntry(w->itemList, 1, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         QVERIFY(!w->findChild<ComparisonView *>());
         auto *help = w->findChild<QDialog *>(u"Help"_s);
@@ -397,17 +397,17 @@ private slots:
         QVERIFY(shown.contains(u"\nF2: Добавить предметы из буфера обмена\n"_s));
         QVERIFY(shown.contains(u"\nF8: к полю «Поиск предмета по всей базе»\n"_s));
         QVERIFY(shown.contains(u"\nCtrl+Z или F11: "_s));
-        for (const TForm1::WindowKey &key : w->windowKeys()) {
+        for (const MainWindow::WindowKey &key : w->windowKeys()) {
             const QString written = key.key.toString(QKeySequence::NativeText);
             QVERIFY2(shown.contains(u'\n' + written + u": "_s), qPrintable(written));
         }
-        QVERIFY(shown.endsWith(TForm1::startHelpText().join(u'\n')));
+        QVERIFY(shown.endsWith(MainWindow::startHelpText().join(u'\n')));
         QTest::keyClick(text, Qt::Key_Escape);
         QTRY_VERIFY(!w->findChild<QDialog *>(u"Help"_s));
 
-        QCOMPARE(w->Compare1->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
-        QVERIFY(w->Compare1->toolTip().contains(u"Shift+F3"_s));
-        QVERIFY(w->Compare1->whatsThis().contains(u"Клавиша Shift+F3"_s));
+        QCOMPARE(w->compareAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+        QVERIFY(w->compareAction->toolTip().contains(u"Shift+F3"_s));
+        QVERIFY(w->compareAction->whatsThis().contains(u"Клавиша Shift+F3"_s));
     }
 };
 

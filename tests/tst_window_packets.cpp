@@ -1,6 +1,6 @@
 // The packet buttons under the offscreen platform: each one pressed, the clipboard read back.
 
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/form/viewcontents.h"
 #include "fakeuiservices.h"
 #include "list/liststate.h"
@@ -26,7 +26,7 @@ class TestWindowPackets : public QObject
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
     FakeUiServices m_services;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void press(const QString &buttonName)
     {
@@ -36,7 +36,7 @@ private:
     }
     void showEntries(const QStringList &entries)
     {
-        m_form->ListBox1->setState(listStateOf(entries));
+        m_form->itemList->setState(listStateOf(entries));
     }
 
 private slots:
@@ -51,7 +51,7 @@ private slots:
                       TextEncoding::Utf8Bom);
         m_services = FakeUiServices();
         m_services.clipboard = u"old clipboard"_s;
-        m_form = std::make_unique<TForm1>(&m_services);
+        m_form = std::make_unique<MainWindow>(&m_services);
     }
     void cleanup()
     {
@@ -65,22 +65,23 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<bool>("addAll");
         QTest::addColumn<QString>("clipboard");
-        // Every row runs with ComboBox1 «кзабр», ComboBox3 «5000», ComboBox2 «биржа хар»,
-        // ComboBox4 «;», so a packet reading the wrong box shows it.
+        // Every row runs with packetPrefixBox «кзабр», packetPostfixBox «5000», exchangeOperationBox «биржа хар»,
+        // exchangePostfixBox «;», so a packet reading the wrong box shows it.
         const QStringList items{u"длинный меч [2]"_s, u"щит <хорошее>"_s, QString(), u"12. меч"_s};
         QTest::newRow("Пакетные, 'все.' ticked")
-            << u"Button4"_s << items << true
+            << u"packetButton"_s << items << true
             << u"кзабр все.длинный.меч 5000\r\nкзабр все.щит 5000\r\nкзабр все.12..меч 5000\r\n"
                "\r\n"_s;
         QTest::newRow("Пакетные, 'все.' clear")
-            << u"Button4"_s << items.mid(1, 1) << false << u"кзабр щит 5000\r\n\r\n"_s;
+            << u"packetButton"_s << items.mid(1, 1) << false << u"кзабр щит 5000\r\n\r\n"_s;
         QTest::newRow("Пакетные - Биржа")
-            << u"Button5"_s << items << false << u"биржа хар 12 ;\r\n\r\n"_s;
+            << u"exchangePacketButton"_s << items << false << u"биржа хар 12 ;\r\n\r\n"_s;
         QTest::newRow("Сорт, last entry first")
-            << u"Button15"_s << QStringList{u"меч"_s, u"щит"_s} << true
+            << u"sortPacketButton"_s << QStringList{u"меч"_s, u"щит"_s} << true
             << u"кзаб :кзабр все.щит\r\nксдать :кзабр все.щит\r\nкзаб :кзабр все.меч\r\n"
                "ксдать :кзабр все.меч\r\n\r\n"_s;
-        for (const QString &button : {u"Button4"_s, u"Button5"_s, u"Button15"_s})
+        for (const QString &button :
+             {u"packetButton"_s, u"exchangePacketButton"_s, u"sortPacketButton"_s})
             QTest::newRow(qPrintable(button + u", empty list"_s))
                 << button << QStringList() << false << u"\r\n"_s;
     }
@@ -91,26 +92,26 @@ private slots:
         QFETCH(bool, addAll);
         QFETCH(QString, clipboard);
         showEntries(entries);
-        m_form->ComboBox1->setEditText(u"кзабр"_s);
-        m_form->ComboBox3->setEditText(u"5000"_s);
-        m_form->ComboBox2->setEditText(u"биржа хар"_s);
-        m_form->ComboBox4->setEditText(u";"_s);
-        m_form->CheckBox1->setChecked(addAll);
+        m_form->packetPrefixBox->setEditText(u"кзабр"_s);
+        m_form->packetPostfixBox->setEditText(u"5000"_s);
+        m_form->exchangeOperationBox->setEditText(u"биржа хар"_s);
+        m_form->exchangePostfixBox->setEditText(u";"_s);
+        m_form->addAllCheck->setChecked(addAll);
         press(button);
         QCOMPARE(m_services.clipboard, clipboard);
         QCOMPARE(m_services.errors, QStringList());
         // The packet buffer holds the packet's lines and one empty line.
         QStringList bufferWanted = clipboard.split(u"\r\n"_s);
         bufferWanted.removeLast();
-        QCOMPARE(bufferLines(m_form->Memo2), bufferWanted);
+        QCOMPARE(bufferLines(m_form->copyBuffer), bufferWanted);
     }
 
     void packetCoversEveryEntrySelectedOrNot()
     {
         showEntries({u"меч"_s, u"щит"_s, u"шлем"_s});
-        m_form->ListBox1->setCurrentRow(1);
-        m_form->ComboBox1->setEditText(u"дать"_s);
-        press(u"Button4"_s);
+        m_form->itemList->setCurrentRow(1);
+        m_form->packetPrefixBox->setEditText(u"дать"_s);
+        press(u"packetButton"_s);
         QCOMPARE(m_services.clipboard, u"дать меч\r\nдать щит\r\nдать шлем\r\n\r\n"_s);
     }
 
@@ -118,11 +119,11 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("word");
-        QTest::newRow("гг") << u"Button10"_s << u"гг"_s;
-        QTest::newRow("сг") << u"Button11"_s << u"сг"_s;
-        QTest::newRow("г") << u"Button12"_s << u"г"_s;
-        QTest::newRow("кг") << u"Button13"_s << u"кг"_s;
-        QTest::newRow("болт") << u"Button14"_s << u"болт"_s;
+        QTest::newRow("гг") << u"quoteGgButton"_s << u"гг"_s;
+        QTest::newRow("сг") << u"quoteSgButton"_s << u"сг"_s;
+        QTest::newRow("г") << u"quoteGButton"_s << u"г"_s;
+        QTest::newRow("кг") << u"quoteKgButton"_s << u"кг"_s;
+        QTest::newRow("болт") << u"quoteBoltButton"_s << u"болт"_s;
     }
     void loreQuotesOfTheHelpText()
     {
@@ -141,12 +142,12 @@ private slots:
 
     void loreQuoteKeepsBlankLines()
     {
-        m_form->memo3->setPlainText(u"Предмет 'синий плащ'\n\n   \n  вес 3\n"_s);
-        press(u"Button13"_s);
+        m_form->loreView->setPlainText(u"Предмет 'синий плащ'\n\n   \n  вес 3\n"_s);
+        press(u"quoteKgButton"_s);
         QCOMPARE(m_services.clipboard,
                  u"кг Предмет 'синий плащ'\r\nкг    \r\nкг   вес 3\r\n\r\n"_s);
-        m_form->memo3->clear();
-        press(u"Button14"_s);
+        m_form->loreView->clear();
+        press(u"quoteBoltButton"_s);
         QCOMPARE(m_services.clipboard, u"\r\n"_s);
     }
 
@@ -156,12 +157,12 @@ private slots:
         for (int i = 1; i <= 10000; ++i)
             entries.append(QString::number(i) + u". кольцо [отл]"_s);
         showEntries(entries);
-        m_form->ComboBox2->setEditText(u"биржа куп"_s);
-        m_form->ComboBox4->clearEditText();
-        press(u"Button5"_s);
+        m_form->exchangeOperationBox->setEditText(u"биржа куп"_s);
+        m_form->exchangePostfixBox->clearEditText();
+        press(u"exchangePacketButton"_s);
         QVERIFY(m_services.clipboard.startsWith(u"биржа куп 1\r\nбиржа куп 2\r\n"_s));
         QVERIFY(m_services.clipboard.endsWith(u"биржа куп 10000\r\n\r\n"_s));
-        press(u"Button15"_s);
+        press(u"sortPacketButton"_s);
         QCOMPARE(m_services.clipboard.count(u"\r\n"_s), 20001);
     }
 };

@@ -5,7 +5,7 @@
 #include "app/desktop/basereader.h"
 #include "app/desktop/basereload.h"
 #include "app/desktop/singleinstance.h"
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/form/viewcontents.h"
 #include "app/widgets/colourpicker.h"
 #include "app/widgets/fittinglabel.h"
@@ -205,19 +205,19 @@ struct StartedWindow
     bool operator==(const StartedWindow &) const = default;
 };
 
-StartedWindow startedWindow(const TForm1 &form, const FakeUiServices &services)
+StartedWindow startedWindow(const MainWindow &form, const FakeUiServices &services)
 {
     StartedWindow seen{services.errors,
                        form.windowTitle(),
-                       form.memo3->toPlainText(),
-                       form.memo3->accessibleDescription(),
-                       form.StringGrid1Index.size(),
+                       form.loreView->toPlainText(),
+                       form.loreView->accessibleDescription(),
+                       form.itemIndex.size(),
                        form.BaseLines.lineCount(),
-                       form.ListBox1->state().entries,
+                       form.itemList->state().entries,
                        form.listedNames(),
-                       form.Label1->text(),
+                       form.countLabel->text(),
                        {}};
-    for (const ItemTableRow &row : readItemTable(form.StringGrid2))
+    for (const ItemTableRow &row : readItemTable(form.itemTable))
         seen.table.append(QStringList(row.begin(), row.end()).join(u'|'));
     return seen;
 }
@@ -231,35 +231,36 @@ class TestWindowState : public QObject
 private:
     std::unique_ptr<ScratchWorkingFolder> m_dir;
     FakeUiServices m_services;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
-    void start(TForm1::BaseLoadAtStart baseLoad = TForm1::BaseLoadAtStart::Waited)
+    void start(MainWindow::BaseLoadAtStart baseLoad = MainWindow::BaseLoadAtStart::Waited)
     {
         m_form.reset();
-        m_form = std::make_unique<TForm1>(&m_services, baseLoad);
+        m_form = std::make_unique<MainWindow>(&m_services, baseLoad);
     }
     void startWithTheBaseLoading()
     {
-        start(TForm1::BaseLoadAtStart::InBackground);
+        start(MainWindow::BaseLoadAtStart::InBackground);
         QVERIFY(m_form->baseLoadPending());
         // Nothing of the base yet: no table rows, no "нет в базе" for any entry.
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
-        QCOMPARE(m_form->StringGrid1Index.size(), 0);
-        QCOMPARE(m_form->StringGrid2->rowCount(), 1);
+        QCOMPARE(m_form->itemIndex.size(), 0);
+        QCOMPARE(m_form->itemTable->rowCount(), 1);
     }
-    QStringList entries() const { return m_form->ListBox1->state().entries; }
+    QStringList entries() const { return m_form->itemList->state().entries; }
     QStringList tableColumn(int column) const
     {
         QStringList cells;
-        for (const ItemTableRow &row : readItemTable(m_form->StringGrid2))
+        for (const ItemTableRow &row : readItemTable(m_form->itemTable))
             cells.append(row[column]);
         return cells;
     }
     QStringList quickSlotHints() const
     {
         QStringList hints;
-        for (QPushButton *b : {m_form->sBitBtn1, m_form->sBitBtn4, m_form->sBitBtn2,
-                               m_form->sBitBtn5, m_form->sBitBtn3, m_form->sBitBtn6})
+        for (QPushButton *b :
+             {m_form->quickSave1Button, m_form->quickLoad1Button, m_form->quickSave2Button,
+              m_form->quickLoad2Button, m_form->quickSave3Button, m_form->quickLoad3Button})
             hints.append(b->toolTip());
         return hints;
     }
@@ -284,19 +285,19 @@ private slots:
     {
         start();
         QCOMPARE(m_services.errors, QStringList());
-        QCOMPARE(m_form->Edit1->text(), u"staff.hjt"_s);
-        QCOMPARE(m_form->memo3->toPlainText(), u"файл базы не найден"_s);
+        QCOMPARE(m_form->basePathEdit->text(), u"staff.hjt"_s);
+        QCOMPARE(m_form->loreView->toPlainText(), u"файл базы не найден"_s);
         QCOMPARE(entries(), QStringList());
         QCOMPARE(m_form->listedNames(), QStringList());
-        QCOMPARE(m_form->Label1->text(), u"0 предметов"_s);
-        QVERIFY(m_form->StringGrid2->isColumnHidden(RatingsColumn));
-        QCOMPARE(m_form->StringGrid2->rowCount(), 1);
+        QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
+        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
+        QCOMPARE(m_form->itemTable->rowCount(), 1);
         QCOMPARE(
             quickSlotHints(),
             (QStringList{u"Список 1 (пусто)"_s, u"Список 1 (пусто)"_s, u"Список 2 (пусто)"_s,
                          u"Список 2 (пусто)"_s, u"Список 3 (пусто)"_s, u"Список 3 (пусто)"_s}));
-        QCOMPARE(m_form->ColorBox1->selectedColour(), 0u);
-        QCOMPARE(m_form->ColorBox2->selectedColour(), kSilver);
+        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0u);
+        QCOMPARE(m_form->textColourPicker->selectedColour(), kSilver);
         // Nothing is written before the window closes.
         QVERIFY(!QFile::exists(u"settings.ini"_s));
         QVERIFY(!QFile::exists(u"list.txt"_s));
@@ -316,27 +317,27 @@ private slots:
         start();
 
         QCOMPARE(m_services.errors, QStringList());
-        QCOMPARE(m_form->Edit1->text(), u"мой стаф.hjt"_s);
+        QCOMPARE(m_form->basePathEdit->text(), u"мой стаф.hjt"_s);
         const QRect outer = m_form->frameGeometry();
         QCOMPARE(outer, QRect(-30, -20, 700, 500));
-        QCOMPARE(m_form->ComboBox1->currentText(), u"кзабр"_s);
-        QCOMPARE(m_form->ComboBox2->currentText(), u"биржа хар"_s);
-        QCOMPARE(m_form->ColorBox1->selectedColour(), kNavy);
-        QCOMPARE(m_form->ColorBox2->selectedColour(), kYellow);
+        QCOMPARE(m_form->packetPrefixBox->currentText(), u"кзабр"_s);
+        QCOMPARE(m_form->exchangeOperationBox->currentText(), u"биржа хар"_s);
+        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), kNavy);
+        QCOMPARE(m_form->textColourPicker->selectedColour(), kYellow);
         // Both change handlers ran: the dark controls show the colours.
-        QCOMPARE(m_form->ListBox1->palette().color(QPalette::Base), QColor(0, 0, 0x80));
-        QCOMPARE(m_form->memo3->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0));
+        QCOMPARE(m_form->itemList->palette().color(QPalette::Base), QColor(0, 0, 0x80));
+        QCOMPARE(m_form->loreView->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0));
         // The base came from the restored path (settings before the load), so the help text
         // stays and the table finds the levels (the list before the table).
-        QCOMPARE(m_form->StringGrid1Index.size(), 2);
-        QVERIFY(m_form->memo3->toPlainText().startsWith(u"реж таймер да"_s));
+        QCOMPARE(m_form->itemIndex.size(), 2);
+        QVERIFY(m_form->loreView->toPlainText().startsWith(u"реж таймер да"_s));
         const QStringList listed{u"синий плащ"_s, u"12. ржавый ключ"_s, u"сапоги"_s};
         QCOMPARE(entries(), listed);
         QCOMPARE(m_form->listedNames(), listed);
-        QCOMPARE(m_form->Label1->text(), u"3 предметов"_s);
+        QCOMPARE(m_form->countLabel->text(), u"3 предметов"_s);
         QCOMPARE(tableColumn(EntryColumn), listed);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, u"3"_s, QString()}));
-        QVERIFY(m_form->StringGrid2->isColumnHidden(RatingsColumn));
+        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
         QCOMPARE(quickSlotHints(),
                  (QStringList{u"Список 1 (2 записи)"_s, u"Список 1 (2 записи)"_s,
                               u"Список 2 (пусто)"_s, u"Список 2 (пусто)"_s,
@@ -379,23 +380,23 @@ private slots:
         QCOMPARE(m_services.errors, QStringList{error});
         // The fields before the bad line are applied, the colours after it are not: a good
         // background before a bad text colour paints the dark controls.
-        QCOMPARE(m_form->Edit1->text(), u"base.hjt"_s);
-        QCOMPARE(m_form->ComboBox1->currentText(), prefix);
-        QCOMPARE(m_form->ColorBox1->selectedColour(), background);
-        QCOMPARE(m_form->ColorBox2->selectedColour(), kSilver);
-        QCOMPARE(m_form->ListBox1->palette().color(QPalette::Base),
+        QCOMPARE(m_form->basePathEdit->text(), u"base.hjt"_s);
+        QCOMPARE(m_form->packetPrefixBox->currentText(), prefix);
+        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), background);
+        QCOMPARE(m_form->textColourPicker->selectedColour(), kSilver);
+        QCOMPARE(m_form->itemList->palette().color(QPalette::Base),
                  background == kNavy ? QColor(0, 0, 0x80) : QColor(Qt::black));
         // Everything after the settings still ran.
-        QCOMPARE(m_form->StringGrid1Index.size(), 2);
+        QCOMPARE(m_form->itemIndex.size(), 2);
         QCOMPARE(entries(), (QStringList{u"синий плащ"_s, u"ржавый ключ"_s}));
         QCOMPARE(m_form->listedNames(), entries());
-        QCOMPARE(m_form->Label1->text(), u"2 предметов"_s);
+        QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, u"3"_s}));
-        QVERIFY(m_form->StringGrid2->isColumnHidden(RatingsColumn));
-        QCOMPARE(m_form->sBitBtn5->toolTip(), u"Список 2 (1 записи)"_s);
+        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
+        QCOMPARE(m_form->quickLoad2Button->toolTip(), u"Список 2 (1 записи)"_s);
 
         // And the next close keeps the list, and the background when there was a good one.
-        QVERIFY(m_form->FormClose());
+        QVERIFY(m_form->closeWithSaves());
         QCOMPARE(fileLines(u"list.txt"_s), entries());
         QCOMPARE(fileLines(u"settings.ini"_s).value(7),
                  background == kNavy ? u"clNavy"_s : QString());
@@ -408,7 +409,7 @@ private slots:
         start();
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.errors.first().size() < 300);
-        QCOMPARE(m_form->Label1->text(), u"0 предметов"_s);
+        QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
 
         m_services = FakeUiServices();
         writeTextFile(
@@ -499,12 +500,12 @@ private slots:
     void closeWritesSevenOrNineLines()
     {
         start();
-        m_form->Edit1->setText(u"D:/база/staff.hjt"_s);
-        m_form->ComboBox1->setEditText(u"переслать клан :симв"_s);
-        m_form->ComboBox2->setEditText(u"биржа цена"_s);
+        m_form->basePathEdit->setText(u"D:/база/staff.hjt"_s);
+        m_form->packetPrefixBox->setEditText(u"переслать клан :симв"_s);
+        m_form->exchangeOperationBox->setEditText(u"биржа цена"_s);
         m_form->resize(640, 480);
         m_form->move(-15, 25);
-        m_form->ListBox1->setState(listStateOf({u"шлем"_s, u"3. кольцо"_s}));
+        m_form->itemList->setState(listStateOf({u"шлем"_s, u"3. кольцо"_s}));
         QVERIFY(m_form->close());
         QCOMPARE(m_services.questions, QStringList());
         const QRect outer = m_form->frameGeometry();
@@ -521,7 +522,7 @@ private slots:
 
         // A background that is not black adds both colour names, silver text included.
         start();
-        m_form->ColorBox1->setSelectedColour(0xFF00000Fu);
+        m_form->backgroundColourPicker->setSelectedColour(0xFF00000Fu);
         QVERIFY(m_form->close());
         QCOMPARE(fileLines(u"settings.ini"_s).mid(5),
                  (QStringList{u"переслать клан :симв"_s, u"биржа цена"_s, u"clBtnFace"_s,
@@ -529,8 +530,8 @@ private slots:
 
         // And they come back at the next start; an empty line 7 would restore none.
         start();
-        QCOMPARE(m_form->ColorBox1->selectedColour(), 0xFF00000Fu);
-        QCOMPARE(m_form->Edit1->text(), u"D:/база/staff.hjt"_s);
+        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0xFF00000Fu);
+        QCOMPARE(m_form->basePathEdit->text(), u"D:/база/staff.hjt"_s);
         QCOMPARE(entries(), (QStringList{u"шлем"_s, u"3. кольцо"_s}));
     }
 
@@ -538,8 +539,8 @@ private slots:
     {
         start();
         QVERIFY(QDir().mkdir(u"settings.ini"_s)); // a folder where the file should go
-        m_form->ListBox1->setState(listStateOf({u"шлем"_s}));
-        QVERIFY(m_form->FormClose());
+        m_form->itemList->setState(listStateOf({u"шлем"_s}));
+        QVERIFY(m_form->closeWithSaves());
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.errors.first().startsWith(u"Cannot create file \"settings.ini\". "_s));
         QCOMPARE(m_services.questions, QStringList());
@@ -557,7 +558,7 @@ private slots:
         QFETCH(bool, closeAnyway);
         start();
         QVERIFY(QDir().mkdir(u"list.txt"_s));
-        m_form->ListBox1->setState(listStateOf({u"шлем"_s}));
+        m_form->itemList->setState(listStateOf({u"шлем"_s}));
         m_services.questionAnswer = closeAnyway;
         QCOMPARE(m_form->close(), closeAnyway);
         QCOMPARE(m_services.errors.size(), 1);
@@ -578,7 +579,7 @@ private slots:
     {
         writeTextFile(u"list.txt"_s, {u"старый список"_s}, TextEncoding::Ansi);
         start();
-        m_form->ListBox1->setState(listStateOf({u"новый список"_s}));
+        m_form->itemList->setState(listStateOf({u"новый список"_s}));
 #ifdef Q_OS_UNIX
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
         if (::geteuid() == 0)
@@ -587,7 +588,7 @@ private slots:
         QSKIP("a folder's read-only mark does not stop writes into it on this system");
 #endif
         m_services.questionAnswer = false;
-        QVERIFY(!m_form->FormClose());
+        QVERIFY(!m_form->closeWithSaves());
         QCOMPARE(m_services.errors.size(), 2);
         QVERIFY(m_services.errors[0].startsWith(u"Cannot create file \"settings.ini\". "_s));
         QVERIFY(m_services.errors[1].startsWith(u"Cannot create file \"list.txt\". "_s));
@@ -615,19 +616,19 @@ private slots:
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.errors.first().startsWith(u"Cannot open file \"list.txt\". "_s));
         // The rest of the start-up ran.
-        QCOMPARE(m_form->Label1->text(), u"0 предметов"_s);
-        QVERIFY(m_form->StringGrid2->isColumnHidden(RatingsColumn));
-        QCOMPARE(m_form->sBitBtn1->toolTip(), u"Список 1 (1 записи)"_s);
+        QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
+        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
+        QCOMPARE(m_form->quickSave1Button->toolTip(), u"Список 1 (1 записи)"_s);
 
         // With the list still empty the file is left alone, without a question.
-        QVERIFY(m_form->FormClose());
+        QVERIFY(m_form->closeWithSaves());
         QCOMPARE(m_services.questions, QStringList());
         QCOMPARE(QFile::symLinkTarget(u"list.txt"_s).toUtf8(), target);
 
         // With a new list the user decides; "No" keeps the old file and closes.
-        m_form->ListBox1->setState(listStateOf({u"новый"_s}));
+        m_form->itemList->setState(listStateOf({u"новый"_s}));
         m_services.questionAnswer = false;
-        QVERIFY(m_form->FormClose());
+        QVERIFY(m_form->closeWithSaves());
         QCOMPARE(m_services.questions.size(), 1);
         QCOMPARE(QFile::symLinkTarget(u"list.txt"_s).toUtf8(), target);
         if (::geteuid() != 0) {
@@ -645,9 +646,9 @@ private slots:
         writeBytes(u"list.txt"_s, bytes);
         start();
         QCOMPARE(m_services.errors, QStringList());
-        QCOMPARE(m_form->ListBox1->count(), splitLines(decodeText(bytes).text).size());
-        QCOMPARE(m_form->Label1->text(),
-                 QString::number(m_form->ListBox1->count()) + u" предметов"_s);
+        QCOMPARE(m_form->itemList->count(), splitLines(decodeText(bytes).text).size());
+        QCOMPARE(m_form->countLabel->text(),
+                 QString::number(m_form->itemList->count()) + u" предметов"_s);
         QVERIFY(m_form->close());
     }
 
@@ -682,7 +683,7 @@ private slots:
         m_form.reset();
         m_services = FakeUiServices();
 
-        start(TForm1::BaseLoadAtStart::InBackground);
+        start(MainWindow::BaseLoadAtStart::InBackground);
         QCOMPARE(m_form->baseLoadPending(), loadsInBackground);
         QTRY_VERIFY(!m_form->baseLoadPending());
         QCOMPARE(startedWindow(*m_form, m_services), waited);
@@ -698,17 +699,17 @@ private slots:
         writeTextFile(u"list.txt"_s, {u"сапоги"_s, u"синий плащ"_s}, TextEncoding::Ansi);
         startWithTheBaseLoading();
         m_form->show();
-        clickListEntry(m_form->ListBox1, 1);
+        clickListEntry(m_form->itemList, 1);
         QVERIFY(!m_form->baseLoadPending());
-        QVERIFY(m_form->memo3->toPlainText().startsWith(u"Предмет 'синий плащ'"_s));
-        QCOMPARE(m_form->StringGrid2->currentRow(), 1);
+        QVERIFY(m_form->loreView->toPlainText().startsWith(u"Предмет 'синий плащ'"_s));
+        QCOMPARE(m_form->itemTable->currentRow(), 1);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{QString(), u"12"_s}));
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
 
         startWithTheBaseLoading();
         m_form->show();
-        m_form->Edit3->setText(u"ключ"_s);
-        QTest::keyClick(m_form->Edit3, Qt::Key_Return);
+        m_form->nameSearch->setText(u"ключ"_s);
+        QTest::keyClick(m_form->nameSearch, Qt::Key_Return);
         QCOMPARE(entries(), QStringList{u"ржавый ключ"_s});
         QCOMPARE(m_services.errors, QStringList());
     }
@@ -719,7 +720,7 @@ private slots:
     {
         writeBase(u"staff.hjt"_s);
         startWithTheBaseLoading();
-        appendListEntry(m_form->ListBox1, u"шлем"_s);
+        appendListEntry(m_form->itemList, u"шлем"_s);
         QVERIFY(m_form->close());
         QCOMPARE(fileLines(u"list.txt"_s), QStringList{u"шлем"_s});
         m_form.reset();
@@ -831,10 +832,10 @@ private slots:
         writeBase(u"staff.hjt"_s);
         writeTextFile(u"list.txt"_s, {u"синий плащ"_s, u"меч"_s}, TextEncoding::Ansi);
         start();
-        m_form->ListBox1->setCurrentRow(0);
+        m_form->itemList->setCurrentRow(0);
         m_form->ShowItemLore();
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, QString()}));
-        QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 12"_s));
+        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 12"_s));
 
         const QByteArray changed = encodeLines(baseLines(15), TextEncoding::Utf8Bom);
         if (how == u"rename"_s) {
@@ -856,7 +857,7 @@ private slots:
         QTRY_COMPARE(tableColumn(LevelColumn), (QStringList{u"15"_s, QString()}));
         QVERIFY(!m_form->baseLoadPending());
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
-        QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 15"_s));
+        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 15"_s));
         QCOMPARE(entries(), (QStringList{u"синий плащ"_s, u"меч"_s}));
         QCOMPARE(m_services.errors.size(), how == u"deleted"_s ? 1 : 0);
     }
@@ -876,13 +877,13 @@ private slots:
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
         QTRY_COMPARE(reads.started().size(), 1);
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
-        clickListEntry(m_form->ListBox1, 0);
-        QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 12"_s));
+        clickListEntry(m_form->itemList, 0);
+        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 12"_s));
         QVERIFY(m_form->baseReload().pending());
 
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(20), TextEncoding::Utf8Bom));
         QTRY_COMPARE(tableColumn(LevelColumn), QStringList{u"20"_s});
-        QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 20"_s));
+        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 20"_s));
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
         QCOMPARE(reads.started().size(), 2);
         QCOMPARE(reads.stopped(), 1); // the first read, its gate never opened
@@ -935,14 +936,14 @@ private slots:
             writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
             QTRY_COMPARE(reads.started().size(), 1);
         };
-        QTest::mouseClick(m_form->Button8, Qt::LeftButton);
-        QCOMPARE(m_form->Edit1->text(), other);
+        QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
+        QCOMPARE(m_form->basePathEdit->text(), other);
         QVERIFY(!m_form->baseReload().pending());
         reads.open();
         QTest::qWait(200); // the old file's read ends and hands back level 15
-        clickListEntry(m_form->ListBox1, 0);
-        QVERIFY(m_form->memo3->toPlainText().contains(u"мин.уровень 30"_s));
-        QCOMPARE(m_form->StringGrid1Index.level(1), u"30"_s);
+        clickListEntry(m_form->itemList, 0);
+        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 30"_s));
+        QCOMPARE(m_form->itemIndex.level(1), u"30"_s);
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
         QCOMPARE(m_services.errors, QStringList());
     }
@@ -985,8 +986,8 @@ private slots:
         QCOMPARE(m_services.errors.size(), 1); // said once
 
         failuresLeft = 0;
-        QTest::mouseClick(m_form->Button6, Qt::LeftButton);
-        QCOMPARE(m_form->StringGrid1Index.level(1), u"17"_s);
+        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        QCOMPARE(m_form->itemIndex.level(1), u"17"_s);
         failEveryTry(18);
         QCOMPARE(m_services.errors.size(), 2);
     }
@@ -1005,8 +1006,8 @@ private slots:
         m_form->resize(900, 500);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        clickListEntry(m_form->ListBox1, 0);
-        QPlainTextEdit *lore = m_form->memo3;
+        clickListEntry(m_form->itemList, 0);
+        QPlainTextEdit *lore = m_form->loreView;
         QTextCursor selection(lore->document());
         selection.setPosition(120);
         selection.setPosition(140, QTextCursor::KeepAnchor);
@@ -1031,8 +1032,8 @@ private slots:
         QCOMPARE(lore->textCursor().anchor(), 120);
         QCOMPARE(lore->textCursor().position(), 140);
         QCOMPARE(m_services.keyboardLayoutSteps, steps);
-        QCOMPARE(m_form->ListBox1->currentRow(), 0);
-        QCOMPARE(m_form->StringGrid2->currentRow(), 0);
+        QCOMPARE(m_form->itemList->currentRow(), 0);
+        QCOMPARE(m_form->itemTable->currentRow(), 0);
         QCOMPARE(m_services.errors, QStringList());
     }
 

@@ -13,7 +13,7 @@
 
 #include "app/desktop/shutdownsignals.h"
 #include "app/desktop/singleinstance.h"
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 #include "app/programentry.h"
 #include "app/widgets/itemlistwidget.h"
 #include "fakeuiservices.h"
@@ -53,12 +53,12 @@ qint64 nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QStringList entries(const TForm1 &form)
+QStringList entries(const MainWindow &form)
 {
-    return form.ListBox1->entries();
+    return form.itemList->entries();
 }
 
-QString listLine(const char *kind, const TForm1 &form)
+QString listLine(const char *kind, const MainWindow &form)
 {
     const QStringList list = entries(form);
     const QByteArray digest =
@@ -73,37 +73,37 @@ QString listLine(const char *kind, const TForm1 &form)
 class Mutator
 {
 public:
-    Mutator(TForm1 &form, FakeUiServices &services, unsigned seed)
+    Mutator(MainWindow &form, FakeUiServices &services, unsigned seed)
         : m_form(form), m_services(services), m_random(seed)
     {}
 
     void step()
     {
         const int roll = pick(0, 99);
-        const int count = m_form.ListBox1->count();
+        const int count = m_form.itemList->count();
         if (count > 300 && roll < 10) {
-            m_form.Button3->click(); // "Очистить"
+            m_form.clearButton->click(); // "Очистить"
         } else if (roll < 55) {
             m_services.clipboard = pastedLines(pick(1, 8));
-            m_form.Button1->click(); // "Добавить"
+            m_form.addButton->click(); // "Добавить"
         } else if (roll < 63 && count > 0) {
-            m_form.ListBox1->setCurrentRow(pick(0, count - 1));
-            m_form.e1->trigger(); // "Удалить"
+            m_form.itemList->setCurrentRow(pick(0, count - 1));
+            m_form.deleteAction->trigger(); // "Удалить"
         } else if (roll < 71 && count > 0) {
-            m_form.ListBox1->setCurrentRow(pick(0, count - 1));
-            m_form.N3->trigger(); // "Вырезать"
+            m_form.itemList->setCurrentRow(pick(0, count - 1));
+            m_form.cutAction->trigger(); // "Вырезать"
         } else if (roll < 76) {
-            m_form.C2->trigger(); // sorted mode
+            m_form.sortListAction->trigger(); // sorted mode
         } else if (roll < 81) {
             m_services.clipboard = pastedLines(pick(1, 4));
-            m_form.Button2->click(); // "Заменить"
+            m_form.replaceButton->click(); // "Заменить"
         } else if (roll < 86) {
-            m_form.sBitBtn1->click(); // quick slot 1: save
+            m_form.quickSave1Button->click(); // quick slot 1: save
         } else if (roll < 91) {
-            m_form.sBitBtn4->click(); // quick slot 1: load
+            m_form.quickLoad1Button->click(); // quick slot 1: load
         } else {
             m_services.openAnswer = u"other.txt"_s;
-            m_form.P1->trigger(); // "Загрузить список"
+            m_form.loadListAction->trigger(); // "Загрузить список"
         }
         for (const QString &error : std::as_const(m_services.errors))
             logLine(u"error "_s + error);
@@ -122,7 +122,7 @@ private:
         return text;
     }
 
-    TForm1 &m_form;
+    MainWindow &m_form;
     FakeUiServices &m_services;
     std::mt19937 m_random;
     int m_made = 0;
@@ -164,8 +164,8 @@ int main(int argc, char *argv[])
     entry.tellAlreadyRunning = [](const QString &message) {
         logLine(u"already-running "_s + message);
     };
-    entry.started = [&](TForm1 &form, SingleInstance &instance, ShutdownSaves &shutdown) {
-        form.CheckBox2->setChecked(false);
+    entry.started = [&](MainWindow &form, SingleInstance &instance, ShutdownSaves &shutdown) {
+        form.autoSortCheck->setChecked(false);
         logLine(listLine("start", form));
         QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                          [] { logLine(u"raised"_s); });

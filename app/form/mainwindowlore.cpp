@@ -1,4 +1,4 @@
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 
 #include "app/form/viewcontents.h"
 #include "app/widgets/comparisonview.h"
@@ -54,15 +54,15 @@ bool isPresetText(const QComboBox *box, const QString &text)
 
 } // namespace
 
-void TForm1::attachPresetCompletion()
+void MainWindow::attachPresetCompletion()
 {
-    new PresetCompletion(ComboBox5);
-    new PresetCompletion(ComboBox6);
+    new PresetCompletion(propertyFilterBox);
+    new PresetCompletion(propertySearchBox);
 }
 
-void TForm1::Compare1Click()
+void MainWindow::compareSelected()
 {
-    const ListState list = ListBox1->state();
+    const ListState list = itemList->state();
     QList<ComparedItem> items;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (!list.selected[i])
@@ -75,47 +75,48 @@ void TForm1::Compare1Click()
     }
     if (items.size() != 2)
         return;
-    auto *view = new ComparisonView(items[0], items[1], memo3->font(), memo3->palette(), this);
+    auto *view = new ComparisonView(items[0], items[1], loreView->font(), loreView->palette(),
+                                    this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
 }
 
-void TForm1::ListBox1Click()
+void MainWindow::itemListClicked()
 {
     ShowItemLore();
 }
 
-void TForm1::ShowItemLore()
+void MainWindow::ShowItemLore()
 {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || row >= ListBox1->count())
+    const int row = itemList->currentRow();
+    if (row < 0 || row >= itemList->count())
         return;
-    clickButton9();
+    clickKeyboardLayout();
 
-    const QString key = ItemKey(ListBox1->entries().at(row));
+    const QString key = ItemKey(itemList->entries().at(row));
     showRecord(key, CollectLoreLines(key, BaseLines));
 
     // A table out of step with the list has no such row: there is nothing to move to.
-    if (row < StringGrid2->rowCount())
+    if (row < itemTable->rowCount())
         setItemTableRowFromCode(row);
 }
 
-void TForm1::showRecord(const QString &key, const QStringList &lines)
+void MainWindow::showRecord(const QString &key, const QStringList &lines)
 {
     const QString lore = loreText(lines);
     slot->setText(SlotLabelFor(lore));
-    showLoreText(memo3, lines, recordSpans(lines, lore));
+    showLoreText(loreView, lines, recordSpans(lines, lore));
     m_shownLoreKey = key;
     m_shownLoreLines = lines;
     // An empty view says nothing by itself: the description tells whose lore is shown.
-    memo3->setAccessibleDescription(lines.isEmpty() ? missingItemText(key)
-                                                    : u"Предмет «%1»"_s.arg(key));
+    loreView->setAccessibleDescription(lines.isEmpty() ? missingItemText(key)
+                                                       : u"Предмет «%1»"_s.arg(key));
 }
 
-void TForm1::showReloadedBase()
+void MainWindow::showReloadedBase()
 {
-    const int tableRow = StringGrid2->currentRow();
-    showItemTable(StringGrid2, itemTableFor(ListBox1->entries(), StringGrid1Index), tableRow);
+    const int tableRow = itemTable->currentRow();
+    showItemTable(itemTable, itemTableFor(itemList->entries(), itemIndex), tableRow);
     if (m_shownLoreKey.isEmpty())
         return; // the view shows the help or a message, not a record
     const QStringList lines = CollectLoreLines(m_shownLoreKey, BaseLines);
@@ -124,28 +125,28 @@ void TForm1::showReloadedBase()
     // The player may be reading further down: the view stays where it was, as far as the new
     // record reaches.
     // Plain numbers: a cursor would follow the old text out as the new one goes in.
-    const int anchor = memo3->textCursor().anchor();
-    const int position = memo3->textCursor().position();
-    const int vertical = memo3->verticalScrollBar()->value();
-    const int horizontal = memo3->horizontalScrollBar()->value();
+    const int anchor = loreView->textCursor().anchor();
+    const int position = loreView->textCursor().position();
+    const int vertical = loreView->verticalScrollBar()->value();
+    const int horizontal = loreView->horizontalScrollBar()->value();
     showRecord(m_shownLoreKey, lines);
-    const int end = memo3->document()->characterCount() - 1;
-    QTextCursor after(memo3->document());
+    const int end = loreView->document()->characterCount() - 1;
+    QTextCursor after(loreView->document());
     after.setPosition(std::min(anchor, end));
     after.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
-    memo3->setTextCursor(after);
-    memo3->verticalScrollBar()->setValue(vertical);
-    memo3->horizontalScrollBar()->setValue(horizontal);
+    loreView->setTextCursor(after);
+    loreView->verticalScrollBar()->setValue(vertical);
+    loreView->horizontalScrollBar()->setValue(horizontal);
 }
 
-void TForm1::Edit3Click()
+void MainWindow::nameSearchClicked()
 {
-    clickButton9();
-    if (Edit3->text() == kEdit3Placeholder)
-        Edit3->clear();
+    clickKeyboardLayout();
+    if (nameSearch->text() == kEdit3Placeholder)
+        nameSearch->clear();
 }
 
-void TForm1::Edit3KeyDown(int &Key, Qt::KeyboardModifiers Shift)
+void MainWindow::nameSearchKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Shift); // Shift+Enter and Ctrl+Enter search too
     if (!isEnter(Key))
@@ -153,28 +154,28 @@ void TForm1::Edit3KeyDown(int &Key, Qt::KeyboardModifiers Shift)
     Key = 0;
     changeList(
         u"поиск по имени"_s,
-        [this] { showSearchResult(FindItemsByName(BaseLines, Edit3->text()), false); },
+        [this] { showSearchResult(FindItemsByName(BaseLines, nameSearch->text()), false); },
         foundSpoken);
 }
 
-void TForm1::ComboBox5Change()
+void MainWindow::propertyFilterChanged()
 {
-    if (isPresetText(ComboBox5, ComboBox5->currentText()))
+    if (isPresetText(propertyFilterBox, propertyFilterBox->currentText()))
         filterListByProperty();
 }
 
-void TForm1::ComboBox5Click()
+void MainWindow::propertyFilterActivated()
 {
-    clickButton9();
+    clickKeyboardLayout();
 }
 
-void TForm1::ComboBox5CloseUp()
+void MainWindow::propertyFilterClosedUp()
 {
-    if (isPresetText(ComboBox5, ComboBox5->currentText()))
-        ComboBox5Change();
+    if (isPresetText(propertyFilterBox, propertyFilterBox->currentText()))
+        propertyFilterChanged();
 }
 
-void TForm1::ComboBox5KeyDown(int &Key, Qt::KeyboardModifiers Shift)
+void MainWindow::propertyFilterKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Shift);
     if (!isEnter(Key))
@@ -184,18 +185,18 @@ void TForm1::ComboBox5KeyDown(int &Key, Qt::KeyboardModifiers Shift)
     filterListByProperty();
 }
 
-void TForm1::ComboBox6Change()
+void MainWindow::propertySearchChanged()
 {
-    if (isPresetText(ComboBox6, ComboBox6->currentText()))
+    if (isPresetText(propertySearchBox, propertySearchBox->currentText()))
         searchBaseByProperty();
 }
 
-void TForm1::ComboBox6Click()
+void MainWindow::propertySearchActivated()
 {
-    clickButton9();
+    clickKeyboardLayout();
 }
 
-void TForm1::ComboBox6KeyDown(int &Key, Qt::KeyboardModifiers Shift)
+void MainWindow::propertySearchKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Shift);
     if (!isEnter(Key))
@@ -204,42 +205,43 @@ void TForm1::ComboBox6KeyDown(int &Key, Qt::KeyboardModifiers Shift)
     searchBaseByProperty();
 }
 
-void TForm1::searchBaseByProperty()
+void MainWindow::searchBaseByProperty()
 {
     changeList(
         u"поиск по свойству"_s,
         [this] {
-            showSearchResult(
-                FindItemsByPhrase(BaseLines, ComboBox6->currentText(), AllowedNames::everyName()),
-                true);
+            showSearchResult(FindItemsByPhrase(BaseLines, propertySearchBox->currentText(),
+                                               AllowedNames::everyName()),
+                             true);
         },
         foundSpoken);
 }
 
-void TForm1::showSearchResult(const QStringList &names, bool sortList)
+void MainWindow::showSearchResult(const QStringList &names, bool sortList)
 {
-    ListState list = ListBox1->state();
+    ListState list = itemList->state();
     clearEntries(list);
     addEntries(list, names);
     setListedNames(names);
     if (sortList)
         switchSortedOn(list);
-    ListBox1->setState(list);
+    itemList->setState(list);
     showListCount(list.size());
     RebuildItemTable(list.entries);
 }
 
-void TForm1::filterListByProperty()
+void MainWindow::filterListByProperty()
 {
     changeList(u"фильтр по свойству"_s, [this] { showFilteredList(); });
 }
 
-void TForm1::showFilteredList()
+void MainWindow::showFilteredList()
 {
-    ListState list = ListBox1->state();
+    ListState list = itemList->state();
     clearEntries(list);
-    addEntries(list, propertyFilter.names(BaseLines, ComboBox5->currentText(), listedNames()));
-    ListBox1->setState(list);
+    addEntries(list,
+               propertyFilter.names(BaseLines, propertyFilterBox->currentText(), listedNames()));
+    itemList->setState(list);
     RebuildItemTable(list.entries);
     showListCount(list.size());
 }

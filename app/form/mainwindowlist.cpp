@@ -1,4 +1,4 @@
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 
 #include "app/desktop/uiservices.h"
 #include "app/form/viewcontents.h"
@@ -30,9 +30,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 /// The table's current row; the table always has one, row 0 before any other was chosen.
-int currentTableRow(const TForm1 &form)
+int currentTableRow(const MainWindow &form)
 {
-    return std::max(0, form.StringGrid2->currentRow());
+    return std::max(0, form.itemTable->currentRow());
 }
 
 /// "Сортировка": the table sorted by level, highest first, and the list refilled in the
@@ -45,47 +45,47 @@ void sortByLevel(ItemTable &table, ListState &list)
 /// "Добавить" and "Заменить": the clipboard text into the paste buffer, through the parser
 /// into the list, then the table, sorted by level with "АвтоСорт". The list is shown as soon
 /// as each step that changes it is done, so a later step that fails takes nothing back.
-void pasteClipboard(TForm1 &form, bool replace)
+void pasteClipboard(MainWindow &form, bool replace)
 {
     const BusyCursor busy;
-    form.Memo1 = splitLines(form.uiServices().clipboardText());
-    ListState list = form.ListBox1->state();
+    form.pasteLines = splitLines(form.uiServices().clipboardText());
+    ListState list = form.itemList->state();
     if (replace) {
         QStringList names = form.listedNames();
         clearForReplacement(list, names);
         form.setListedNames(names);
-        form.ListBox1->setState(list);
+        form.itemList->setState(list);
     }
     form.ParsePastedLines(list);
-    form.ListBox1->setState(list);
-    ItemTable table = itemTableFor(list.entries, form.StringGrid1Index);
-    if (!form.CheckBox2->isChecked()) {
-        showItemTable(form.StringGrid2, table, 0);
+    form.itemList->setState(list);
+    ItemTable table = itemTableFor(list.entries, form.itemIndex);
+    if (!form.autoSortCheck->isChecked()) {
+        showItemTable(form.itemTable, table, 0);
         return;
     }
     sortByLevel(table, list);
-    showItemTable(form.StringGrid2, table, 0);
-    form.ListBox1->setState(list);
+    showItemTable(form.itemTable, table, 0);
+    form.itemList->setState(list);
 }
 
 /// The copy buffer takes the selected entries; their clipboard text, when any, goes out.
 /// Returns how many were copied.
-qsizetype copySelected(TForm1 &form, const ListState &state)
+qsizetype copySelected(MainWindow &form, const ListState &state)
 {
     QStringList lines;
     for (qsizetype i = 0; i < state.size(); ++i) {
         if (state.selected[i])
             lines.append(state.entries[i]);
     }
-    setBufferLines(form.Memo2, lines);
+    setBufferLines(form.copyBuffer, lines);
     if (const std::optional<QString> text = copySelectedText(state))
         form.uiServices().setClipboardText(*text);
     return lines.size();
 }
 
-void quickSave(TForm1 &form, int slot)
+void quickSave(MainWindow &form, int slot)
 {
-    const QStringList &entries = form.ListBox1->entries();
+    const QStringList &entries = form.itemList->entries();
     // Throws before the message.
     writeStateFile(quickSlotFileName(slot), entries, form.listEncoding);
     form.uiServices().showMessage(quickSlotSavedMessage(slot));
@@ -93,12 +93,12 @@ void quickSave(TForm1 &form, int slot)
 }
 
 /// Replaces the list and ListedNames by a list file's lines, then rebuilds the table.
-void loadList(TForm1 &form, const QString &path)
+void loadList(MainWindow &form, const QString &path)
 {
     form.RebuildItemTable(form.showListFile(path).entries);
 }
 
-void quickLoad(TForm1 &form, int slot)
+void quickLoad(MainWindow &form, int slot)
 {
     const QString path = quickSlotFileName(slot);
     if (fileExists(path))
@@ -107,18 +107,18 @@ void quickLoad(TForm1 &form, int slot)
 
 /// "Удалить": the focused entry (fewer than two selected) or every selected entry goes, the
 /// table follows, and the focus moves one further unless it is on the last entry.
-void deleteFocusedOrSelected(TForm1 &form)
+void deleteFocusedOrSelected(MainWindow &form)
 {
-    ListState list = form.ListBox1->state();
+    ListState list = form.itemList->state();
     const DeleteOutcome outcome = deleteEntries(list);
     if (!outcome.done)
         return;
     if (outcome.removedTableRow >= 0) {
-        ItemTable table = readItemTable(form.StringGrid2);
+        ItemTable table = readItemTable(form.itemTable);
         GridDeleteRow(outcome.removedTableRow, table);
-        showItemTable(form.StringGrid2, table, currentTableRow(form));
+        showItemTable(form.itemTable, table, currentTableRow(form));
     }
-    form.ListBox1->setState(list);
+    form.itemList->setState(list);
     if (outcome.rebuildTable)
         form.RebuildItemTable(list.entries);
     const bool tableClicked = outcome.tableRow >= 0
@@ -126,119 +126,119 @@ void deleteFocusedOrSelected(TForm1 &form)
     form.showListCount(list.size());
     // A table row that moved has shown the focused entry's lore through its click already.
     if (!tableClicked)
-        form.clickListBox1();
+        form.clickItemList();
 }
 
 } // namespace
 
-ListState TForm1::showListFile(const QString &path)
+ListState MainWindow::showListFile(const QString &path)
 {
-    ListState list = ListBox1->state();
+    ListState list = itemList->state();
     QStringList names = listedNames();
     listEncoding = loadListFile(list, names, path);
     setListedNames(names);
-    ListBox1->setState(list);
+    itemList->setState(list);
     return list;
 }
 
-void TForm1::ParsePastedLines(ListState &list)
+void MainWindow::ParsePastedLines(ListState &list)
 {
     QStringList names = listedNames();
-    PasteOutcome outcome = pasteLinesIntoList(list, names, Memo1);
+    PasteOutcome outcome = pasteLinesIntoList(list, names, pasteLines);
     setListedNames(names);
-    Memo1 = std::move(outcome.bufferLines);
+    pasteLines = std::move(outcome.bufferLines);
     showListCount(list.size());
 }
 
-void TForm1::showListCount(qsizetype count)
+void MainWindow::showListCount(qsizetype count)
 {
-    Label1->setText(countText(count), itemCountText(count));
+    countLabel->setText(countText(count), itemCountText(count));
 }
 
-void TForm1::RebuildItemTable(const QStringList &entries)
+void MainWindow::RebuildItemTable(const QStringList &entries)
 {
     // The table is cleared to one row first, which puts its current row on 0.
-    showItemTable(StringGrid2, itemTableFor(entries, StringGrid1Index), 0);
+    showItemTable(itemTable, itemTableFor(entries, itemIndex), 0);
 }
 
-void TForm1::RebuildItemTable()
+void MainWindow::RebuildItemTable()
 {
-    RebuildItemTable(ListBox1->entries());
+    RebuildItemTable(itemList->entries());
 }
 
-void TForm1::Button1Click()
+void MainWindow::addFromClipboard()
 {
     changeList(u"добавление"_s, [this] { pasteClipboard(*this, false); });
 }
 
-void TForm1::Button2Click()
+void MainWindow::replaceFromClipboard()
 {
     changeList(u"замена"_s, [this] { pasteClipboard(*this, true); });
 }
 
-void TForm1::Button3Click()
+void MainWindow::clearList()
 {
     changeList(u"очистка"_s, [this] {
-        Memo1.clear();
-        ListState list = ListBox1->state();
+        pasteLines.clear();
+        ListState list = itemList->state();
         clearEntries(list);
-        ListBox1->setState(list);
+        itemList->setState(list);
         RebuildItemTable(list.entries);
         showListCount(0);
     });
 }
 
-void TForm1::R1Click()
+void MainWindow::copySelection()
 {
-    clickButton9();
-    uiServices().announce(copiedSpoken(copySelected(*this, ListBox1->state())));
+    clickKeyboardLayout();
+    uiServices().announce(copiedSpoken(copySelected(*this, itemList->state())));
 }
 
-void TForm1::c1Click()
+void MainWindow::copyAll()
 {
-    clickButton9();
-    const ListState list = ListBox1->state();
-    setBufferLines(Memo4, list.entries);
+    clickKeyboardLayout();
+    const ListState list = itemList->state();
+    setBufferLines(copyAllBuffer, list.entries);
     if (const std::optional<QString> text = copyAllText(list))
         uiServices().setClipboardText(*text);
     uiServices().announce(copiedSpoken(list.size()));
 }
 
-void TForm1::N3Click()
+void MainWindow::cutSelection()
 {
-    clickButton9();
+    clickKeyboardLayout();
     changeList(u"вырезание"_s, [this] {
-        ListState list = ListBox1->state();
+        ListState list = itemList->state();
         copySelected(*this, list);
         removeSelectedEntries(list);
-        ListBox1->setState(list);
+        itemList->setState(list);
         RebuildItemTable(list.entries);
     });
 }
 
-void TForm1::e1Click()
+void MainWindow::deleteSelection()
 {
     changeList(u"удаление"_s, [this] { deleteFocusedOrSelected(*this); });
 }
 
-void TForm1::d1Click()
+void MainWindow::selectWholeList()
 {
-    ListState list = ListBox1->state();
+    ListState list = itemList->state();
     selectAllEntries(list);
-    ListBox1->setState(list);
+    itemList->setState(list);
 }
 
-void TForm1::C2Click()
+void MainWindow::sortListByName()
 {
     changeList(u"сортировка"_s, [this] {
-        ListState list = ListBox1->state();
+        ListState list = itemList->state();
         switchSortedOn(list);
-        ListBox1->setState(list);
+        itemList->setState(list);
         RebuildItemTable(list.entries);
     });
 }
 
-void TForm1::C3Click()
+void MainWindow::saveList()
 {
     const QString chosen = runSaveDialog1();
     if (chosen.isEmpty())
@@ -250,59 +250,59 @@ void TForm1::C3Click()
         && !uiServices().askYesNo(
             QStringLiteral("Файл %1 уже существует. Заменить его?").arg(target)))
         return;
-    saveListFile(ListBox1->state(), target, listEncoding);
+    saveListFile(itemList->state(), target, listEncoding);
     uiServices().announce(listSavedSpoken(target));
 }
 
-void TForm1::P1Click()
+void MainWindow::loadListFromFile()
 {
     const QString chosen = runOpenDialog2();
     if (!chosen.isEmpty())
         changeList(u"загрузка списка"_s, [&] { loadList(*this, chosen); });
 }
 
-void TForm1::sBitBtn1Click()
+void MainWindow::quickSave1()
 {
     quickSave(*this, 1);
 }
 
-void TForm1::sBitBtn2Click()
+void MainWindow::quickSave2()
 {
     quickSave(*this, 2);
 }
 
-void TForm1::sBitBtn3Click()
+void MainWindow::quickSave3()
 {
     quickSave(*this, 3);
 }
 
-void TForm1::sBitBtn4Click()
+void MainWindow::quickLoad1()
 {
     changeList(u"загрузка ячейки 1"_s, [this] { quickLoad(*this, 1); });
 }
 
-void TForm1::sBitBtn5Click()
+void MainWindow::quickLoad2()
 {
     changeList(u"загрузка ячейки 2"_s, [this] { quickLoad(*this, 2); });
 }
 
-void TForm1::sBitBtn6Click()
+void MainWindow::quickLoad3()
 {
     changeList(u"загрузка ячейки 3"_s, [this] { quickLoad(*this, 3); });
 }
 
-void TForm1::N4Click()
+void MainWindow::sortTableByLevel()
 {
     changeList(u"сортировка по уровню"_s, [this] {
-        ItemTable table = readItemTable(StringGrid2);
-        ListState list = ListBox1->state();
+        ItemTable table = readItemTable(itemTable);
+        ListState list = itemList->state();
         sortByLevel(table, list);
-        showItemTable(StringGrid2, table, currentTableRow(*this));
-        ListBox1->setState(list);
+        showItemTable(itemTable, table, currentTableRow(*this));
+        itemList->setState(list);
     });
 }
 
-void TForm1::Undo1Click()
+void MainWindow::undoLastStep()
 {
     // A capture right before, with no change of the list since, is the last change.
     if (undoLastCapture())
@@ -312,7 +312,7 @@ void TForm1::Undo1Click()
     updateHistoryActions();
 }
 
-void TForm1::Redo1Click()
+void MainWindow::redoLastStep()
 {
     // "Вернуть" right after "Отменить" took a capture back makes the capture again.
     if (redoLastCapture())
@@ -322,29 +322,29 @@ void TForm1::Redo1Click()
     updateHistoryActions();
 }
 
-const QStringList &TForm1::listedNames() const
+const QStringList &MainWindow::listedNames() const
 {
-    return ListBox1->itemModel()->listedNames();
+    return itemList->itemModel()->listedNames();
 }
 
-void TForm1::setListedNames(const QStringList &names)
+void MainWindow::setListedNames(const QStringList &names)
 {
-    ListBox1->itemModel()->setListedNames(names);
+    itemList->itemModel()->setListedNames(names);
 }
 
-ListSnapshot TForm1::listSnapshot() const
+ListSnapshot MainWindow::listSnapshot() const
 {
-    return {ListBox1->state(), listedNames(), ListBox1->itemModel()->generation()};
+    return {itemList->state(), listedNames(), itemList->itemModel()->generation()};
 }
 
-void TForm1::changeList(const QString &command, const std::function<void()> &change,
-                        QString (*spoken)(qsizetype count))
+void MainWindow::changeList(const QString &command, const std::function<void()> &change,
+                            QString (*spoken)(qsizetype count))
 {
     const ListSnapshot before = listSnapshot();
     const auto record = [&] {
         // What the command left, from the model itself: the entries it holds (shared, not
         // copied), the sorted mode, the names and the generation. The views are not read back.
-        const ItemListModel &model = *ListBox1->itemModel();
+        const ItemListModel &model = *itemList->itemModel();
         ListSnapshot after;
         after.list.entries = model.entries();
         after.list.sorted = model.isSorted();
@@ -360,53 +360,53 @@ void TForm1::changeList(const QString &command, const std::function<void()> &cha
         throw;
     }
     record();
-    m_services->announce(spoken(ListBox1->count()));
+    m_services->announce(spoken(itemList->count()));
 }
 
-void TForm1::applyListMove(const ListHistory::Move &move, const QString &done)
+void MainWindow::applyListMove(const ListHistory::Move &move, const QString &done)
 {
     const ListState &list = move.snapshot.list;
-    ListBox1->setState(list);
+    itemList->setState(list);
     setListedNames(move.snapshot.listedNames);
-    m_listHistory.moveShown(ListBox1->itemModel()->generation());
+    m_listHistory.moveShown(itemList->itemModel()->generation());
     RebuildItemTable(list.entries);
     const QString spoken = historyMoveSpoken(done, move.command, move.countBefore, move.countAfter);
-    Label1->setText(countText(list.size()), spoken);
+    countLabel->setText(countText(list.size()), spoken);
     m_services->announce(spoken);
 }
 
-void TForm1::updateHistoryActions()
+void MainWindow::updateHistoryActions()
 {
-    Undo1->setEnabled(m_listHistory.canUndo() || lastCaptureUndoable());
-    Redo1->setEnabled(m_listHistory.canRedo() || lastCaptureRedoable());
+    undoAction->setEnabled(m_listHistory.canUndo() || lastCaptureUndoable());
+    redoAction->setEnabled(m_listHistory.canRedo() || lastCaptureRedoable());
 }
 
-void TForm1::N5Click()
+void MainWindow::copyTableEntry()
 {
-    clickButton9();
-    const QString entry = readItemTableRow(StringGrid2, currentTableRow(*this))[EntryColumn];
-    setBufferLines(Memo2, {entry});
+    clickKeyboardLayout();
+    const QString entry = readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn];
+    setBufferLines(copyBuffer, {entry});
     uiServices().setClipboardText(copyEntryText(entry));
     uiServices().announce(copiedSpoken(1));
 }
 
-void TForm1::StringGrid2Click()
+void MainWindow::itemTableClicked()
 {
-    ListState list = ListBox1->state();
-    followTableRow(list, readItemTableRow(StringGrid2, currentTableRow(*this))[EntryColumn]);
-    ListBox1->setState(list);
-    clickListBox1();
+    ListState list = itemList->state();
+    followTableRow(list, readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn]);
+    itemList->setState(list);
+    clickItemList();
 }
 
-void TForm1::StringGrid2DrawCell(QPainter *painter, int ACol, int ARow, const QRect &Rect,
-                                 const std::function<void()> &drawOrdinary)
+void MainWindow::drawItemTableCell(QPainter *painter, int ACol, int ARow, const QRect &Rect,
+                                   const std::function<void()> &drawOrdinary)
 {
-    const ItemCellPaint paint = itemCellPaint(ACol, readItemTableRow(StringGrid2, ARow));
+    const ItemCellPaint paint = itemCellPaint(ACol, readItemTableRow(itemTable, ARow));
     // An overpainted cell is filled whole (its text, selection and focus included), so its
     // ordinary drawing, which lays out the cell's whole text, would never be seen.
     if (!paint.overpaint)
         drawOrdinary();
-    const QPalette &palette = StringGrid2->palette();
-    paintItemTableCell(painter, Rect, paint, StringGrid2->font(), palette.color(QPalette::Base),
+    const QPalette &palette = itemTable->palette();
+    paintItemTableCell(painter, Rect, paint, itemTable->font(), palette.color(QPalette::Base),
                        palette.color(QPalette::Text));
 }

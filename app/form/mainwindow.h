@@ -45,7 +45,7 @@ class SearchComboBox;
 class StatusLabel;
 class UiServices;
 
-/// The address of the program's community page: what a click on `Label2` opens; the label
+/// The address of the program's community page: what a click on `communityLink` opens; the label
 /// shows it without the "https://".
 inline constexpr QStringView communityPageAddress = u"https://vk.com/tarnbook";
 
@@ -53,7 +53,7 @@ inline constexpr QStringView communityPageAddress = u"https://vk.com/tarnbook";
 /// objectName); every handler is a public method without the sender. Handlers run from the
 /// event wiring through `guarded`; a handler that runs another one (the programmatic clicks
 /// below) calls it directly, so an error ends the whole chain and is reported once.
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -68,10 +68,11 @@ public:
     };
 
     /// `services` is not owned and must outlive the window; nullptr uses the real desktop.
-    /// The constructor builds the form and then runs `FormCreate`, as the window's creation.
-    explicit TForm1(UiServices *services = nullptr,
-                    BaseLoadAtStart baseLoad = BaseLoadAtStart::Waited, QWidget *parent = nullptr);
-    ~TForm1() override;
+    /// The constructor builds the form and then runs `startUp`, as the window's creation.
+    explicit MainWindow(UiServices *services = nullptr,
+                        BaseLoadAtStart baseLoad = BaseLoadAtStart::Waited,
+                        QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     /// Replaces the desktop services (nullptr: the real desktop again); not owned.
     void setUiServices(UiServices *services);
@@ -95,108 +96,108 @@ public:
     void finishBaseLoad();
 
     // ---- Controls -------------------------------------------------------------------------
-    QPushButton *Button1 = nullptr;  ///< "Добавить"
-    QPushButton *Button2 = nullptr;  ///< "Заменить"
-    QPushButton *Button3 = nullptr;  ///< "Очистить"
-    QPushButton *Button4 = nullptr;  ///< "Пакетные"
-    QPushButton *Button5 = nullptr;  ///< "Пакетные - Биржа"
-    QPushButton *Button6 = nullptr;  ///< "Загрузить"
-    QPushButton *Button7 = nullptr;  ///< "Открыть"
-    QPushButton *Button8 = nullptr;  ///< "Выбрать"
-    QPushButton *Button10 = nullptr; ///< "гг"
-    QPushButton *Button11 = nullptr; ///< "сг"
-    QPushButton *Button12 = nullptr; ///< "г"
-    QPushButton *Button13 = nullptr; ///< "кг"
-    QPushButton *Button14 = nullptr; ///< "болт"
-    QPushButton *Button15 = nullptr; ///< "Сорт"
-    QPushButton *sBitBtn1 = nullptr; ///< save quick slot 1
-    QPushButton *sBitBtn2 = nullptr;
-    QPushButton *sBitBtn3 = nullptr;
-    QPushButton *sBitBtn4 = nullptr; ///< load quick slot 1
-    QPushButton *sBitBtn5 = nullptr;
-    QPushButton *sBitBtn6 = nullptr;
-    StatusLabel *Label1 = nullptr;       ///< the entry count, "0 предметов"
-    QLabel *Label2 = nullptr;            ///< the community page link
-    QLabel *Label3 = nullptr;            ///< "Цвет"
-    StatusLabel *slot = nullptr;         ///< the wear slot of the shown item
-    QLineEdit *Edit1 = nullptr;          ///< the staff base path
-    QLineEdit *Edit3 = nullptr;          ///< the name search
-    QComboBox *ComboBox1 = nullptr;      ///< packet prefix
-    QComboBox *ComboBox2 = nullptr;      ///< exchange operation
-    QComboBox *ComboBox3 = nullptr;      ///< packet postfix
-    QComboBox *ComboBox4 = nullptr;      ///< exchange packet postfix
-    SearchComboBox *ComboBox5 = nullptr; ///< property filter over the list
-    SearchComboBox *ComboBox6 = nullptr; ///< property search over the whole base
-    QCheckBox *CheckBox1 = nullptr;      ///< "добавить 'все.'"
-    QCheckBox *CheckBox2 = nullptr;      ///< "АвтоСорт"
-    ColourPicker *ColorBox1 = nullptr;   ///< background of the dark controls
-    ColourPicker *ColorBox2 = nullptr;   ///< text colour of the dark controls
-    QFrame *sPanel1 = nullptr;
-    ItemListWidget *ListBox1 = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
-    QSplitter *Splitter1 = nullptr;
-    QPlainTextEdit *memo3 =
+    QPushButton *addButton = nullptr;            ///< "Добавить"
+    QPushButton *replaceButton = nullptr;        ///< "Заменить"
+    QPushButton *clearButton = nullptr;          ///< "Очистить"
+    QPushButton *packetButton = nullptr;         ///< "Пакетные"
+    QPushButton *exchangePacketButton = nullptr; ///< "Пакетные - Биржа"
+    QPushButton *loadBaseButton = nullptr;       ///< "Загрузить"
+    QPushButton *openBaseButton = nullptr;       ///< "Открыть"
+    QPushButton *chooseBaseButton = nullptr;     ///< "Выбрать"
+    QPushButton *quoteGgButton = nullptr;        ///< "гг"
+    QPushButton *quoteSgButton = nullptr;        ///< "сг"
+    QPushButton *quoteGButton = nullptr;         ///< "г"
+    QPushButton *quoteKgButton = nullptr;        ///< "кг"
+    QPushButton *quoteBoltButton = nullptr;      ///< "болт"
+    QPushButton *sortPacketButton = nullptr;     ///< "Сорт"
+    QPushButton *quickSave1Button = nullptr;     ///< save quick slot 1
+    QPushButton *quickSave2Button = nullptr;
+    QPushButton *quickSave3Button = nullptr;
+    QPushButton *quickLoad1Button = nullptr; ///< load quick slot 1
+    QPushButton *quickLoad2Button = nullptr;
+    QPushButton *quickLoad3Button = nullptr;
+    StatusLabel *countLabel = nullptr;              ///< the entry count, "0 предметов"
+    QLabel *communityLink = nullptr;                ///< the community page link
+    QLabel *colourLabel = nullptr;                  ///< "Цвет"
+    StatusLabel *slot = nullptr;                    ///< the wear slot of the shown item
+    QLineEdit *basePathEdit = nullptr;              ///< the staff base path
+    QLineEdit *nameSearch = nullptr;                ///< the name search
+    QComboBox *packetPrefixBox = nullptr;           ///< packet prefix
+    QComboBox *exchangeOperationBox = nullptr;      ///< exchange operation
+    QComboBox *packetPostfixBox = nullptr;          ///< packet postfix
+    QComboBox *exchangePostfixBox = nullptr;        ///< exchange packet postfix
+    SearchComboBox *propertyFilterBox = nullptr;    ///< property filter over the list
+    SearchComboBox *propertySearchBox = nullptr;    ///< property search over the whole base
+    QCheckBox *addAllCheck = nullptr;               ///< "добавить 'все.'"
+    QCheckBox *autoSortCheck = nullptr;             ///< "АвтоСорт"
+    ColourPicker *backgroundColourPicker = nullptr; ///< background of the dark controls
+    ColourPicker *textColourPicker = nullptr;       ///< text colour of the dark controls
+    QFrame *listPanel = nullptr;
+    ItemListWidget *itemList = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
+    QSplitter *loreSplitter = nullptr;
+    QPlainTextEdit *loreView =
         nullptr; ///< the lore view (no wrap; palette Text is the default colour)
-    ItemTableWidget *StringGrid2 = nullptr; ///< the item table, 4 columns, column 3 the ratings
+    ItemTableWidget *itemTable = nullptr; ///< the item table, 4 columns, column 3 the ratings
     // ---- Hidden stores: no widgets, so never shown, focused or in the accessibility tree ----
-    /// The item index as a table over `StringGrid1Index`: Name, Level, ClassHeader, Ratings.
-    ItemIndexModel *StringGrid1 = nullptr;
-    CopyBuffer *Memo2 = nullptr; ///< packet and copy buffer
-    CopyBuffer *Memo4 = nullptr; ///< copy-all buffer
-    /// "Язык": triggering it runs the keyboard-layout step (`Button9Click`).
-    QAction *Button9 = nullptr;
+    /// The item index as a table over `itemIndex`: Name, Level, ClassHeader, Ratings.
+    ItemIndexModel *itemIndexModel = nullptr;
+    CopyBuffer *copyBuffer = nullptr;    ///< packet and copy buffer
+    CopyBuffer *copyAllBuffer = nullptr; ///< copy-all buffer
+    /// "Язык": triggering it runs the keyboard-layout step (`switchKeyboardLayout`).
+    QAction *keyboardLayoutAction = nullptr;
 
-    /// The item list's context menu: R1, c1, D2, N3, N1 (separator), e1, d1, C2, N2
-    /// (separator), C3, P1, then N6 (separator), Undo1, Redo1, Compare1, Capture1. Shortcuts
-    /// work only while `ListBox1` has the focus, but for those after N6, which work in the
+    /// The item list's context menu: copyAction, copyAllAction, pasteAction, cutAction, listMenuSeparator1 (separator), deleteAction, selectAllAction, sortListAction, listMenuSeparator2
+    /// (separator), saveListAction, loadListAction, then historySeparator (separator), undoAction, redoAction, compareAction, captureAction. Shortcuts
+    /// work only while `itemList` has the focus, but for those after historySeparator, which work in the
     /// whole window.
-    QMenu *PopupMenu1 = nullptr;
-    QAction *R1 = nullptr;       ///< "Копировать" (Ctrl+C)
-    QAction *c1 = nullptr;       ///< "Копировать все"
-    QAction *D2 = nullptr;       ///< "Вставить" (Ctrl+V), as "Добавить"
-    QAction *N3 = nullptr;       ///< "Вырезать" (Ctrl+X)
-    QAction *N1 = nullptr;       ///< separator
-    QAction *e1 = nullptr;       ///< "Удалить" (Del)
-    QAction *d1 = nullptr;       ///< "Выделить все" (Ctrl+A)
-    QAction *C2 = nullptr;       ///< "Сортировать" (Ctrl+S): the list's sorted mode
-    QAction *N2 = nullptr;       ///< separator
-    QAction *C3 = nullptr;       ///< "Сохранить список"
-    QAction *P1 = nullptr;       ///< "Загрузить список"
-    QAction *N6 = nullptr;       ///< separator before the history's two items
-    QAction *Undo1 = nullptr;    ///< "Отменить" (Ctrl+Z or F11, in the whole window)
-    QAction *Redo1 = nullptr;    ///< "Вернуть" (Ctrl+Shift+Z, Ctrl+Y or Shift+F11, ditto)
-    QAction *Compare1 = nullptr; ///< "Сравнить" (Shift+F3, window-wide): two selected items
+    QMenu *listMenu = nullptr;
+    QAction *copyAction = nullptr;         ///< "Копировать" (Ctrl+C)
+    QAction *copyAllAction = nullptr;      ///< "Копировать все"
+    QAction *pasteAction = nullptr;        ///< "Вставить" (Ctrl+V), as "Добавить"
+    QAction *cutAction = nullptr;          ///< "Вырезать" (Ctrl+X)
+    QAction *listMenuSeparator1 = nullptr; ///< separator
+    QAction *deleteAction = nullptr;       ///< "Удалить" (Del)
+    QAction *selectAllAction = nullptr;    ///< "Выделить все" (Ctrl+A)
+    QAction *sortListAction = nullptr; ///< "Сортировать" (Ctrl+S): the list's sorted mode
+    QAction *listMenuSeparator2 = nullptr; ///< separator
+    QAction *saveListAction = nullptr;     ///< "Сохранить список"
+    QAction *loadListAction = nullptr;     ///< "Загрузить список"
+    QAction *historySeparator = nullptr;   ///< separator before the history's two items
+    QAction *undoAction = nullptr; ///< "Отменить" (Ctrl+Z or F11, in the whole window)
+    QAction *redoAction = nullptr; ///< "Вернуть" (Ctrl+Shift+Z, Ctrl+Y or Shift+F11, ditto)
+    QAction *compareAction = nullptr; ///< "Сравнить" (Shift+F3, window-wide): two selected items
     /// "В базу" (Shift+F2, window-wide): identified items from the clipboard into the capture
     /// file
-    QAction *Capture1 = nullptr;
-    QAction *Help1 = nullptr; ///< "Справка" (F1, window-wide), in no menu
-    /// The item table's context menu: N4, N5, E2. Shortcuts work only while `StringGrid2`
+    QAction *captureAction = nullptr;
+    QAction *helpAction = nullptr; ///< "Справка" (F1, window-wide), in no menu
+    /// The item table's context menu: sortByLevelAction, copyRowAction, deleteRowAction. Shortcuts work only while `itemTable`
     /// has the focus.
-    QMenu *PopupMenu2 = nullptr;
-    QAction *N4 = nullptr; ///< "Сортировка" (Ctrl+S): by level, the list follows
-    QAction *N5 = nullptr; ///< "Копировать" (Ctrl+C): the row's entry
-    QAction *E2 = nullptr; ///< "Удалить" (Del): as the list's "Удалить"
+    QMenu *tableMenu = nullptr;
+    QAction *sortByLevelAction = nullptr; ///< "Сортировка" (Ctrl+S): by level, the list follows
+    QAction *copyRowAction = nullptr;   ///< "Копировать" (Ctrl+C): the row's entry
+    QAction *deleteRowAction = nullptr; ///< "Удалить" (Del): as the list's "Удалить"
 
     // ---- Shared state ---------------------------------------------------------------------
     /// The staff base, replaced by every load, read together with the capture file.
     CombinedBase BaseLines;
-    ItemIndex StringGrid1Index;    ///< ItemIndex; change it only through setItemIndex
+    ItemIndex itemIndex;           ///< ItemIndex; change it only through setItemIndex
     PropertyFilter propertyFilter; ///< the property filter, with the records of ListedNames
     TextEncoding listEncoding = TextEncoding::Ansi;     ///< encoding the item list was read in
     TextEncoding settingsEncoding = TextEncoding::Ansi; ///< encoding settings.ini was read in
     /// The paste buffer: the clipboard text's lines, cut only at CR LF, LF and CR; the parser
     /// leaves them trimmed. A plain store, not a text document, which would also break lines
     /// at U+2028 and U+2029 and lay out every pasted character.
-    QStringList Memo1;
+    QStringList pasteLines;
 
-    /// Replaces ItemIndex and refreshes the table `StringGrid1` over it.
+    /// Replaces ItemIndex and refreshes the table `itemIndexModel` over it.
     void setItemIndex(ItemIndex index);
     /// ListedNames, the plain names of the captured entries. The list's model keeps them beside
     /// the entries, so that every change of them counts as a change of the list.
     const QStringList &listedNames() const;
     void setListedNames(const QStringList &names);
 
-    /// The quick slot's save button (`sBitBtn1`..`sBitBtn3`) and load button (`sBitBtn4`..
-    /// `sBitBtn6`), slot 1 to 3.
+    /// The quick slot's save button (`quickSave1Button`..`quickSave3Button`) and load button (`quickLoad1Button`..
+    /// `quickLoad3Button`), slot 1 to 3.
     QPushButton *&quickSaveButton(int slot);
     QPushButton *&quickLoadButton(int slot);
     /// Both buttons of the slot take `hint` as their tooltip.
@@ -206,12 +207,12 @@ public:
     ListState showListFile(const QString &path);
 
     // ---- Programmatic clicks: run the clicked control's handler at once ---------------------
-    void clickButton9() { Button9Click(); }
-    void clickButton6() { Button6Click(); }
-    void clickN4() { N4Click(); }
-    void clickListBox1() { ListBox1Click(); }
+    void clickKeyboardLayout() { switchKeyboardLayout(); }
+    void clickLoadBase() { loadBase(); }
+    void clickSortByLevel() { sortTableByLevel(); }
+    void clickItemList() { itemListClicked(); }
     /// Sets the item table's current row as a click on it would: when `row` differs from the
-    /// current row, the row moves and `StringGrid2Click` runs; the same row does nothing.
+    /// current row, the row moves and `itemTableClicked` runs; the same row does nothing.
     /// Rebuilding or resizing the table in code runs no handler. True when the click ran.
     bool setItemTableRowFromCode(int row);
 
@@ -238,99 +239,99 @@ public:
     QStringList saveForShutdown();
 
     // ---- Handlers: the window, its keyboard layout, the staff base, colours ----------------
-    void FormCreate();
+    void startUp();
     /// Runs the shutdown. Returns false to keep the window open (the user chose to stay).
     /// An error escaping it is shown and also keeps the window open.
-    bool FormClose();
+    bool closeWithSaves();
     void SwitchKeyboardLayout();
-    void Button9Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
-    void Label2Click();
-    void ColorBox1Change();
-    void ColorBox2Change();
-    void Memo3Click();
+    void switchKeyboardLayout();
+    void loadBase();
+    void openBaseInOutliner();
+    void chooseBase();
+    void openCommunityPage();
+    void backgroundColourChanged();
+    void textColourChanged();
+    void loreViewClicked();
 
     // ---- Handlers: the item list and the item table ----------------------------------------
-    /// The paste buffer `Memo1` parsed into `list` and ListedNames: the buffer keeps the
-    /// trimmed lines and `Label1` the count. The caller shows the list.
+    /// The paste buffer `pasteLines` parsed into `list` and ListedNames: the buffer keeps the
+    /// trimmed lines and `countLabel` the count. The caller shows the list.
     void ParsePastedLines(ListState &list);
-    /// `Label1` shows the list's count, "N предметов" whatever N is, and tells it to a screen
+    /// `countLabel` shows the list's count, "N предметов" whatever N is, and tells it to a screen
     /// reader in the form that fits the number.
     void showListCount(qsizetype count);
     /// The item table rebuilt from `entries` (the list as the caller holds it) and ItemIndex.
     void RebuildItemTable(const QStringList &entries);
     /// The item table rebuilt from the list as it is shown.
     void RebuildItemTable();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void R1Click();
-    void c1Click();
-    void N3Click();
-    void e1Click();
-    void d1Click();
-    void C2Click();
-    void C3Click();
-    void P1Click();
-    void sBitBtn1Click();
-    void sBitBtn2Click();
-    void sBitBtn3Click();
-    void sBitBtn4Click();
-    void sBitBtn5Click();
-    void sBitBtn6Click();
-    void N4Click();
-    void N5Click();
-    void StringGrid2Click();
+    void addFromClipboard();
+    void replaceFromClipboard();
+    void clearList();
+    void copySelection();
+    void copyAll();
+    void cutSelection();
+    void deleteSelection();
+    void selectWholeList();
+    void sortListByName();
+    void saveList();
+    void loadListFromFile();
+    void quickSave1();
+    void quickSave2();
+    void quickSave3();
+    void quickLoad1();
+    void quickLoad2();
+    void quickLoad3();
+    void sortTableByLevel();
+    void copyTableEntry();
+    void itemTableClicked();
     /// "Отменить" and "Вернуть": the list and ListedNames as they were before the last command
     /// that changed them, or as that command left them.
-    void Undo1Click();
-    void Redo1Click();
+    void undoLastStep();
+    void redoLastStep();
     /// "Сравнить": the two selected entries' items side by side; nothing unless exactly two
     /// entries are selected.
-    void Compare1Click();
+    void compareSelected();
     /// "В базу": the identify output on the clipboard goes into the capture file, an item a
     /// node; what changed against the record the player had is shown and spoken. The staff
     /// base is never written nor read again.
-    void Capture1Click();
+    void captureFromClipboard();
     /// The capture file: `staff-new.hjt` in the working folder the window started in.
     const QString &captureFilePath() const { return m_captureFilePath; }
     /// "Справка": the keys and the help text in a window of their own (one at a time).
-    void Help1Click();
+    void showHelp();
     /// Paints one cell of the item table, `Rect` being the cell rectangle: the table's
     /// ordinary drawing through `drawOrdinary`, then the cell's own painting over it; a cell
     /// whose own painting covers all of it skips the ordinary drawing. Runs inside painting,
     /// where no error box can be shown: an error leaves the ordinary drawing.
-    void StringGrid2DrawCell(QPainter *painter, int ACol, int ARow, const QRect &Rect,
-                             const std::function<void()> &drawOrdinary);
+    void drawItemTableCell(QPainter *painter, int ACol, int ARow, const QRect &Rect,
+                           const std::function<void()> &drawOrdinary);
 
     // ---- Handlers: the lore view and the searches ------------------------------------------
     // Key handlers get the Qt key code (Enter is Qt::Key_Return or Qt::Key_Enter); setting
     // Key to 0 swallows the key.
-    void ListBox1Click();
+    void itemListClicked();
     void ShowItemLore();
     /// The lore view shows the record `lines` of the item `key`, the slot label its slot.
     void showRecord(const QString &key, const QStringList &lines);
-    void Edit3Click();
-    void Edit3KeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    void ComboBox5Change();
-    void ComboBox5Click();
-    void ComboBox5CloseUp();
-    void ComboBox5KeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    void ComboBox6Change();
-    void ComboBox6Click();
-    void ComboBox6KeyDown(int &Key, Qt::KeyboardModifiers Shift);
+    void nameSearchClicked();
+    void nameSearchKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+    void propertyFilterChanged();
+    void propertyFilterActivated();
+    void propertyFilterClosedUp();
+    void propertyFilterKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+    void propertySearchChanged();
+    void propertySearchActivated();
+    void propertySearchKeyDown(int &Key, Qt::KeyboardModifiers Shift);
 
     // ---- Handlers: command packets ---------------------------------------------------------
-    void Button4Click();
-    void Button5Click();
-    void Button10Click();
-    void Button11Click();
-    void Button12Click();
-    void Button13Click();
-    void Button14Click();
-    void Button15Click();
+    void copyPacket();
+    void copyExchangePacket();
+    void quoteLoreGg();
+    void quoteLoreSg();
+    void quoteLoreG();
+    void quoteLoreKg();
+    void quoteLoreBolt();
+    void copySortPacket();
 
     /// A window-wide key: a main button's command, or the focus to a search field.
     struct WindowKey
@@ -351,7 +352,7 @@ protected:
 
 private:
     void buildForm();
-    /// The staff base at `Edit1`'s path, read on a worker thread (start-up step 3 in the
+    /// The staff base at `basePathEdit`'s path, read on a worker thread (start-up step 3 in the
     /// background). A missing file is taken up at once; a file that cannot be opened throws.
     void startBaseLoad();
     /// A load's result becomes BaseLines and ItemIndex; a missing file's message goes to the
@@ -388,13 +389,13 @@ private:
     void buildMenus();
     void wireEvents();
     /// Runs `handler` for every click on `button`, through the guard.
-    void onClick(QPushButton *button, void (TForm1::*handler)());
+    void onClick(QPushButton *button, void (MainWindow::*handler)());
     void applyDarkColours(bool background);
 
     std::unique_ptr<UiServices> m_desktopServices;
     UiServices *m_services = nullptr;
 
-    // ---- Screen reader and keyboard (Unit1Access.cpp) ----
+    // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();
     void nameControls();
     void setKeyboardOrder();
@@ -414,7 +415,7 @@ private:
     };
     QHash<const QWidget *, SpokenMore> m_spoken;
 
-    // ---- The list's history (Unit1List.cpp) ----
+    // ---- The list's history (mainwindowlist.cpp) ----
     /// Runs `change`, a command that may change the list, as one step of the history named
     /// `command`; the step is recorded even when the command fails after a change stood. A
     /// command that succeeds is told to the screen reader in the words `spoken` gives for the
@@ -426,7 +427,7 @@ private:
     ListSnapshot listSnapshot() const;
     ListHistory m_listHistory;
 
-    // ---- The capture file (Unit1Capture.cpp) ----
+    // ---- The capture file (mainwindowcapture.cpp) ----
     /// The last capture that wrote the file, while "Отменить" takes it back and then
     /// "Вернуть" makes it again: until the list changes (its generation moves) or another
     /// step is undone or made again.
@@ -449,7 +450,7 @@ private:
     QString m_captureFilePath;
     BaseFileWatch *m_captureWatch = nullptr; ///< the capture file, for changes on disk
 
-    // ---- Lore view and searches (Unit1Lore.cpp) ----
+    // ---- Lore view and searches (mainwindowlore.cpp) ----
     /// Gives the two search boxes their completion from the preset phrases.
     void attachPresetCompletion();
     void searchBaseByProperty();
@@ -468,7 +469,7 @@ private:
     QStringList m_shownLoreLines;             ///< the record in the lore view
     QString m_shownLoreKey;                   ///< its item key; empty when the view shows no record
 
-    // ---- Saved state (Unit1State.cpp) ----
+    // ---- Saved state (mainwindowstate.cpp) ----
     /// list.txt stood in the folder at start but could not be read: closing must not replace
     /// it unasked.
     bool m_listFileUnread = false;

@@ -1,4 +1,4 @@
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 
 #include "app/desktop/backgroundsaver.h"
 #include "app/desktop/uiservices.h"
@@ -41,7 +41,7 @@ const QString savedListFileName = u"list.txt"_s;
 /// take the following move() as the place of its client area rather than of its frame (the
 /// window would creep up and left by the frame at every start). So elsewhere the frame
 /// counts as none until the window is shown, and `OuterSizeFit` then corrects the size.
-QMargins windowFrameBeforeShow(TForm1 &form)
+QMargins windowFrameBeforeShow(MainWindow &form)
 {
 #ifdef Q_OS_WIN
     form.winId();
@@ -58,7 +58,7 @@ QMargins windowFrameBeforeShow(TForm1 &form)
 class OuterSizeFit : public QObject
 {
 public:
-    OuterSizeFit(TForm1 &form, QSize outer) : QObject(&form), m_form(form), m_outer(outer)
+    OuterSizeFit(MainWindow &form, QSize outer) : QObject(&form), m_form(form), m_outer(outer)
     {
         form.installEventFilter(this);
     }
@@ -89,13 +89,13 @@ private:
         deleteLater();
     }
 
-    TForm1 &m_form;
+    MainWindow &m_form;
     QSize m_outer;
     bool m_watchingWindow = false;
 };
 
 /// The restored outer size and position, each field only when settings.ini got as far as it.
-void restoreWindowBounds(TForm1 &form, const SettingsRead &read)
+void restoreWindowBounds(MainWindow &form, const SettingsRead &read)
 {
     if (!read.has(SettingsField::Width))
         return;
@@ -130,30 +130,30 @@ void restoreWindowBounds(TForm1 &form, const SettingsRead &read)
 /// Applies the fields settings.ini held up to its first bad line; the colours, when stored,
 /// also repaint the dark controls through their change handlers. A good background before a
 /// bad text colour is applied alone, so that the next close does not store black.
-void applySettings(TForm1 &form, const SettingsRead &read)
+void applySettings(MainWindow &form, const SettingsRead &read)
 {
     const SettingsRecord &record = read.record;
     if (read.has(SettingsField::BasePath))
-        form.Edit1->setText(record.basePath);
+        form.basePathEdit->setText(record.basePath);
     restoreWindowBounds(form, read);
     if (read.has(SettingsField::Prefix))
-        form.ComboBox1->setEditText(record.prefix);
+        form.packetPrefixBox->setEditText(record.prefix);
     if (read.has(SettingsField::ExchangeOperation))
-        form.ComboBox2->setEditText(record.exchangeOperation);
+        form.exchangeOperationBox->setEditText(record.exchangeOperation);
     if (read.background)
-        form.ColorBox1->setSelectedColour(*read.background);
+        form.backgroundColourPicker->setSelectedColour(*read.background);
     const bool textColourRead = read.has(SettingsField::Colours) && record.colours;
     if (textColourRead)
-        form.ColorBox2->setSelectedColour(record.colours->text);
+        form.textColourPicker->setSelectedColour(record.colours->text);
     if (read.background)
-        form.ColorBox1Change();
+        form.backgroundColourChanged();
     if (textColourRead)
-        form.ColorBox2Change();
+        form.textColourChanged();
 }
 
 /// Start-up step 2. A bad number or colour line is reported after the fields before it
 /// have been applied.
-void restoreSettings(TForm1 &form)
+void restoreSettings(MainWindow &form)
 {
     if (!fileExists(savedSettingsFileName))
         return;
@@ -166,7 +166,7 @@ void restoreSettings(TForm1 &form)
 }
 
 /// Start-up step 5: list.txt becomes the item list and, unchanged, ListedNames.
-void restoreList(TForm1 &form)
+void restoreList(MainWindow &form)
 {
     if (!fileExists(savedListFileName))
         return;
@@ -174,7 +174,7 @@ void restoreList(TForm1 &form)
 }
 
 /// Start-up step 9 for one slot: the counted hint when the slot's file exists.
-void restoreQuickSlotHint(TForm1 &form, int slot)
+void restoreQuickSlotHint(MainWindow &form, int slot)
 {
     const QString fileName = quickSlotFileName(slot);
     if (!fileExists(fileName))
@@ -182,24 +182,25 @@ void restoreQuickSlotHint(TForm1 &form, int slot)
     form.setQuickSlotHint(slot, quickSlotHint(slot, readTextFile(fileName).lines.size()));
 }
 
-SettingsRecord currentSettings(const TForm1 &form)
+SettingsRecord currentSettings(const MainWindow &form)
 {
     const QRect outer = form.frameGeometry();
     SettingsRecord record;
-    record.basePath = form.Edit1->text();
+    record.basePath = form.basePathEdit->text();
     record.width = outer.width();
     record.height = outer.height();
     record.top = outer.y();
     record.left = outer.x();
-    record.prefix = form.ComboBox1->currentText();
-    record.exchangeOperation = form.ComboBox2->currentText();
-    record.colours = ColourPair{form.ColorBox1->selectedColour(), form.ColorBox2->selectedColour()};
+    record.prefix = form.packetPrefixBox->currentText();
+    record.exchangeOperation = form.exchangeOperationBox->currentText();
+    record.colours = ColourPair{form.backgroundColourPicker->selectedColour(),
+                                form.textColourPicker->selectedColour()};
     return record;
 }
 
 /// Runs one step through the window's guard: a failure is reported and the caller goes on.
 /// True when the step succeeded.
-bool runReported(TForm1 &form, const std::function<void()> &step)
+bool runReported(MainWindow &form, const std::function<void()> &step)
 {
     bool done = false;
     form.reportErrors([&] {
@@ -211,21 +212,21 @@ bool runReported(TForm1 &form, const std::function<void()> &step)
 
 } // namespace
 
-void TForm1::FormCreate()
+void MainWindow::startUp()
 {
     // Every step runs even when one before it failed: a bad settings.ini or an unreadable
     // file is reported, and the list, the table and the hints are still set up, so that the
     // next close does not replace list.txt with an empty list.
-    clickButton9();
+    clickKeyboardLayout();
     runReported(*this, [this] { restoreSettings(*this); });
     if (m_baseLoadAtStart == BaseLoadAtStart::InBackground)
         runReported(*this, [this] { startBaseLoad(); });
     else
-        runReported(*this, [this] { clickButton6(); });
+        runReported(*this, [this] { clickLoadBase(); });
     setListedNames({});
     m_listFileUnread = !runReported(*this, [this] { restoreList(*this); });
-    showListCount(ListBox1->count());
-    StringGrid2->setColumnHidden(RatingsColumn, true);
+    showListCount(itemList->count());
+    itemTable->setColumnHidden(RatingsColumn, true);
     // A base still loading rebuilds the table when it is done.
     if (!baseLoadPending())
         runReported(*this, [this] { RebuildItemTable(); });
@@ -233,27 +234,27 @@ void TForm1::FormCreate()
         runReported(*this, [this, slot] { restoreQuickSlotHint(*this, slot); });
 }
 
-QStringList TForm1::savedSettingsLines() const
+QStringList MainWindow::savedSettingsLines() const
 {
     return settingsLines(currentSettings(*this));
 }
 
-void TForm1::writeSettingsFile(const QStringList &lines)
+void MainWindow::writeSettingsFile(const QStringList &lines)
 {
     settingsEncoding = writeStateFile(savedSettingsFileName, lines, settingsEncoding);
 }
 
-void TForm1::writeListFile(const QStringList &entries)
+void MainWindow::writeListFile(const QStringList &entries)
 {
     writeStateFile(savedListFileName, entries, listEncoding);
 }
 
-bool TForm1::listFileMayBeReplaced() const
+bool MainWindow::listFileMayBeReplaced() const
 {
     return listFileMayBeReplacedUnasked(m_listFileUnread, fileExists(savedListFileName));
 }
 
-WrittenState TForm1::filesAsRead() const
+WrittenState MainWindow::filesAsRead() const
 {
     // What start-up read is what the files hold. A settings.ini with a bad line counts as
     // read too: it is rewritten at the next change of a setting, or at the close.
@@ -261,16 +262,16 @@ WrittenState TForm1::filesAsRead() const
     if (fileExists(savedSettingsFileName))
         written.settingsLines = savedSettingsLines();
     if (!m_listFileUnread && fileExists(savedListFileName))
-        written.list = SavedList{ListBox1->entries(), listEncoding};
+        written.list = SavedList{itemList->entries(), listEncoding};
     return written;
 }
 
-void TForm1::startBackgroundSaves()
+void MainWindow::startBackgroundSaves()
 {
     SavedStateSource source;
     source.filesAsRead = [this] { return filesAsRead(); };
     source.settingsLines = [this] { return savedSettingsLines(); };
-    source.list = [this] { return SavedList{ListBox1->entries(), listEncoding}; };
+    source.list = [this] { return SavedList{itemList->entries(), listEncoding}; };
     source.listFileMayBeReplaced = [this] { return listFileMayBeReplaced(); };
     source.writeSettings = [this](const QStringList &lines) { writeSettingsFile(lines); };
     source.writeList = [this](const QStringList &entries) { writeListFile(entries); };
@@ -279,14 +280,14 @@ void TForm1::startBackgroundSaves()
 
     SavedStateWatch watch;
     watch.window = this;
-    watch.listModel = ListBox1->itemModel();
-    watch.lineEdits = {Edit1};
-    watch.comboBoxes = {ComboBox1, ComboBox2};
-    watch.colourPickers = {ColorBox1, ColorBox2};
+    watch.listModel = itemList->itemModel();
+    watch.lineEdits = {basePathEdit};
+    watch.comboBoxes = {packetPrefixBox, exchangeOperationBox};
+    watch.colourPickers = {backgroundColourPicker, textColourPicker};
     m_backgroundSaver = new BackgroundSaver(std::move(source), watch);
 }
 
-QStringList TForm1::saveForShutdown()
+QStringList MainWindow::saveForShutdown()
 {
     // The close's two writes, each on its own; what the close would ask is answered the
     // careful way: an unread list.txt stays as it is.
@@ -300,17 +301,17 @@ QStringList TForm1::saveForShutdown()
     };
     attempt([this] { writeSettingsFile(savedSettingsLines()); });
     if (listFileMayBeReplaced())
-        attempt([this] { writeListFile(ListBox1->entries()); });
+        attempt([this] { writeListFile(itemList->entries()); });
     return failures;
 }
 
-bool TForm1::FormClose()
+bool MainWindow::closeWithSaves()
 {
     // Each file is written on its own, atomically, and each failure is reported: settings
     // that cannot be saved do not cost the list.
     runReported(*this, [this] { writeSettingsFile(savedSettingsLines()); });
 
-    const QStringList list = ListBox1->entries();
+    const QStringList list = itemList->entries();
     if (!listFileMayBeReplaced()) {
         // list.txt could not be read at start: it may still hold a list the user wants.
         if (list.isEmpty()

@@ -2,7 +2,7 @@
 // names and descriptions of the controls, the tab order, the window-wide keys of the main
 // commands, and the keys of the context menus.
 
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 
 #include "app/widgets/colourpicker.h"
 #include "app/widgets/fittinglabel.h"
@@ -52,7 +52,7 @@ bool isPlainEnter(const QKeyEvent *event)
 
 } // namespace
 
-QList<TForm1::WindowKey> TForm1::windowKeys() const
+QList<MainWindow::WindowKey> MainWindow::windowKeys() const
 {
     // Function keys and Alt+digit reach the program under any keyboard layout, where
     // Ctrl+letter does not always. F4 alone opens a drop-down box and F10 a menu bar, so
@@ -62,47 +62,47 @@ QList<TForm1::WindowKey> TForm1::windowKeys() const
         return QKeySequence(Qt::ALT | Qt::SHIFT | (Qt::Key_0 + digit));
     };
     return {
-        {Button1, QKeySequence(Qt::Key_F2)},
-        {Button2, QKeySequence(Qt::Key_F3)},
-        {Button3, QKeySequence(Qt::SHIFT | Qt::Key_F4)},
-        {Button4, QKeySequence(Qt::Key_F5)},
-        {Button5, QKeySequence(Qt::Key_F6)},
-        {Button15, QKeySequence(Qt::Key_F7)},
-        {Edit3, QKeySequence(Qt::Key_F8)},
-        {ComboBox6, QKeySequence(Qt::Key_F9)},
-        {ComboBox5, QKeySequence(Qt::Key_F12)},
-        {sBitBtn4, alt(1)},
-        {sBitBtn5, alt(2)},
-        {sBitBtn6, alt(3)},
-        {sBitBtn1, altShift(1)},
-        {sBitBtn2, altShift(2)},
-        {sBitBtn3, altShift(3)},
+        {addButton, QKeySequence(Qt::Key_F2)},
+        {replaceButton, QKeySequence(Qt::Key_F3)},
+        {clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F4)},
+        {packetButton, QKeySequence(Qt::Key_F5)},
+        {exchangePacketButton, QKeySequence(Qt::Key_F6)},
+        {sortPacketButton, QKeySequence(Qt::Key_F7)},
+        {nameSearch, QKeySequence(Qt::Key_F8)},
+        {propertySearchBox, QKeySequence(Qt::Key_F9)},
+        {propertyFilterBox, QKeySequence(Qt::Key_F12)},
+        {quickLoad1Button, alt(1)},
+        {quickLoad2Button, alt(2)},
+        {quickLoad3Button, alt(3)},
+        {quickSave1Button, altShift(1)},
+        {quickSave2Button, altShift(2)},
+        {quickSave3Button, altShift(3)},
     };
 }
 
-QStringList TForm1::keysHelp() const
+QStringList MainWindow::keysHelp() const
 {
     QStringList lines = {u"Клавиши работают во всём окне при любой раскладке клавиатуры."_s,
-                         keyLine(Help1->shortcuts(), u"эта справка"_s)};
+                         keyLine(helpAction->shortcuts(), u"эта справка"_s)};
     for (const WindowKey &key : windowKeys()) {
         const QString name = key.control->accessibleName();
         lines.append(
             keyLine({key.key},
                     qobject_cast<QPushButton *>(key.control) ? name : u"к полю «%1»"_s.arg(name)));
     }
-    lines.append(keyLine(Compare1->shortcuts(), Compare1->statusTip()));
-    lines.append(keyLine(Capture1->shortcuts(), Capture1->statusTip()));
+    lines.append(keyLine(compareAction->shortcuts(), compareAction->statusTip()));
+    lines.append(keyLine(captureAction->shortcuts(), captureAction->statusTip()));
     lines.append(
-        keyLine(Undo1->shortcuts(),
+        keyLine(undoAction->shortcuts(),
                 u"Отменить последнее изменение списка или только что сделанное «В базу»"_s));
-    lines.append(keyLine(Redo1->shortcuts(), u"Вернуть отменённое изменение списка"_s));
+    lines.append(keyLine(redoAction->shortcuts(), u"Вернуть отменённое изменение списка"_s));
     lines.append(u"Menu или Shift+F10: контекстное меню списка или таблицы"_s);
     lines.append(u"Tab, Shift+Tab: следующий, предыдущий элемент окна"_s);
     lines.append(u"Escape: закрыть справку или сравнение"_s);
     return lines;
 }
 
-void TForm1::Help1Click()
+void MainWindow::showHelp()
 {
     if (auto *shown = findChild<HelpView *>(); shown && shown->isVisible()) {
         shown->raise();
@@ -117,7 +117,7 @@ void TForm1::Help1Click()
     view->show();
 }
 
-void TForm1::makeAccessible()
+void MainWindow::makeAccessible()
 {
     nameControls();
     setKeyboardOrder();
@@ -125,14 +125,15 @@ void TForm1::makeAccessible()
     bindContextMenuKeys();
     // A list entry whose item the base does not know says so when it becomes the focused one;
     // while the base is still loading, nothing is known yet.
-    ListBox1->setEntryRemark([this](const QString &entry) {
+    itemList->setEntryRemark([this](const QString &entry) {
         if (baseLoadPending() || ItemKey(entry).isEmpty())
             return QString(); // a blank entry says so by itself
-        return StringGrid1Index.find(ItemKey(entry)) < 0 ? u"нет в базе"_s : QString();
+        return itemIndex.find(ItemKey(entry)) < 0 ? u"нет в базе"_s : QString();
     });
 }
 
-void TForm1::speak(QWidget *control, const QString &name, const QString &more, bool hintSaysMore)
+void MainWindow::speak(QWidget *control, const QString &name, const QString &more,
+                       bool hintSaysMore)
 {
     control->setAccessibleName(name);
     m_spoken.insert(control, SpokenMore{more, hintSaysMore});
@@ -141,7 +142,7 @@ void TForm1::speak(QWidget *control, const QString &name, const QString &more, b
     control->installEventFilter(this);
 }
 
-void TForm1::describe(QWidget *control)
+void MainWindow::describe(QWidget *control)
 {
     const SpokenMore spoken = m_spoken.value(control);
     QStringList parts;
@@ -167,43 +168,44 @@ void TForm1::describe(QWidget *control)
     }
 }
 
-void TForm1::nameControls()
+void MainWindow::nameControls()
 {
     const QString menuKeys = u"Контекстное меню: клавиша Menu или Shift+F10"_s;
-    speak(Button1, u"Добавить предметы из буфера обмена"_s, {}, true);
-    speak(Button2, u"Заменить список предметами из буфера обмена"_s, {}, true);
-    speak(Button3, u"Очистить список"_s);
-    Label1->setAccessibleDescription(u"Число предметов в списке"_s);
-    speak(Edit3, u"Поиск предмета по всей базе"_s, u"Введите название и нажмите Enter"_s, true);
-    speak(ComboBox6, u"Поиск по свойству по всей базе"_s,
+    speak(addButton, u"Добавить предметы из буфера обмена"_s, {}, true);
+    speak(replaceButton, u"Заменить список предметами из буфера обмена"_s, {}, true);
+    speak(clearButton, u"Очистить список"_s);
+    countLabel->setAccessibleDescription(u"Число предметов в списке"_s);
+    speak(nameSearch, u"Поиск предмета по всей базе"_s, u"Введите название и нажмите Enter"_s,
+          true);
+    speak(propertySearchBox, u"Поиск по свойству по всей базе"_s,
           u"Выберите свойство стрелками или введите его и нажмите Enter; найденные предметы "
           "станут списком"_s);
-    speak(StringGrid2, u"Таблица предметов"_s,
+    speak(itemTable, u"Таблица предметов"_s,
           u"Столбцы: предмет, лучший класс, уровень. "_s + menuKeys);
     // The count is told after every command that changes it (the announcer), and a screen
     // reader says it with the list; kept in the description as well, it would be said twice.
-    speak(ListBox1, u"Список предметов"_s, menuKeys);
-    speak(memo3, u"Описание предмета"_s);
-    memo3->setAccessibleDescription(u"Справка по программе"_s);
-    speak(ComboBox5, u"Поиск свойства среди предметов списка"_s,
+    speak(itemList, u"Список предметов"_s, menuKeys);
+    speak(loreView, u"Описание предмета"_s);
+    loreView->setAccessibleDescription(u"Справка по программе"_s);
+    speak(propertyFilterBox, u"Поиск свойства среди предметов списка"_s,
           u"Поиск свойств по добавленным в список предметам (не по всей базе!); Enter "
           "оставляет в списке предметы с этим свойством"_s);
-    speak(ComboBox1, u"Префикс команды или отдел хранилища"_s, {}, true);
-    speak(ComboBox3, u"Постфикс команды"_s);
-    speak(Button4, u"Пакетные: команды с префиксом в буфер обмена"_s);
-    speak(Button15, u"Сорт: пакет сортировки по отделу хранилища"_s, {}, true);
+    speak(packetPrefixBox, u"Префикс команды или отдел хранилища"_s, {}, true);
+    speak(packetPostfixBox, u"Постфикс команды"_s);
+    speak(packetButton, u"Пакетные: команды с префиксом в буфер обмена"_s);
+    speak(sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {}, true);
     slot->setAccessibleDescription(u"Слот, умение или вид показанного предмета"_s);
-    speak(ComboBox2, u"Операция биржи"_s, {}, true);
-    speak(ComboBox4, u"Постфикс команды биржи"_s);
-    speak(Button5, u"Пакетные - Биржа: операция над номерами лотов в буфер обмена"_s);
-    speak(CheckBox1, u"добавить 'все.' в команды пакета"_s);
-    speak(Edit1, u"Путь к базе стафа"_s);
-    speak(Button6, u"Загрузить базу стафа"_s);
-    speak(Button8, u"Выбрать файл базы стафа"_s);
-    speak(Button7, u"Открыть базу стафа в её программе"_s);
+    speak(exchangeOperationBox, u"Операция биржи"_s, {}, true);
+    speak(exchangePostfixBox, u"Постфикс команды биржи"_s);
+    speak(exchangePacketButton, u"Пакетные - Биржа: операция над номерами лотов в буфер обмена"_s);
+    speak(addAllCheck, u"добавить 'все.' в команды пакета"_s);
+    speak(basePathEdit, u"Путь к базе стафа"_s);
+    speak(loadBaseButton, u"Загрузить базу стафа"_s);
+    speak(chooseBaseButton, u"Выбрать файл базы стафа"_s);
+    speak(openBaseButton, u"Открыть базу стафа в её программе"_s);
     const QList<QPair<QPushButton *, QString>> quotes = {
-        {Button14, u"болт"_s}, {Button12, u"г"_s},  {Button10, u"гг"_s},
-        {Button11, u"сг"_s},   {Button13, u"кг"_s},
+        {quoteBoltButton, u"болт"_s}, {quoteGButton, u"г"_s},   {quoteGgButton, u"гг"_s},
+        {quoteSgButton, u"сг"_s},     {quoteKgButton, u"кг"_s},
     };
     for (const auto &[button, word] : quotes)
         speak(button, u"%1: описание предмета в буфер обмена командой %1"_s.arg(word));
@@ -211,43 +213,77 @@ void TForm1::nameControls()
         speak(quickLoadButton(slot), u"Загрузить список из ячейки %1"_s.arg(slot), {}, true);
         speak(quickSaveButton(slot), u"Сохранить список в ячейку %1"_s.arg(slot), {}, true);
     }
-    speak(CheckBox2, u"АвтоСорт: сортировать по уровню после вставки"_s);
-    speak(Label2, u"Открыть группу вконтакте"_s, communityPageAddress.toString());
-    speak(ColorBox1, u"Цвет фона списка, описания и полей поиска"_s);
-    speak(ColorBox2, u"Цвет текста списка, описания и полей поиска"_s);
+    speak(autoSortCheck, u"АвтоСорт: сортировать по уровню после вставки"_s);
+    speak(communityLink, u"Открыть группу вконтакте"_s, communityPageAddress.toString());
+    speak(backgroundColourPicker, u"Цвет фона списка, описания и полей поиска"_s);
+    speak(textColourPicker, u"Цвет текста списка, описания и полей поиска"_s);
     // A menu item's description is its "What's This?" text.
-    Compare1->setStatusTip(u"Сравнить два выделенных предмета"_s);
-    Compare1->setToolTip(u"%1 (%2)"_s.arg(Compare1->statusTip(),
-                                          Compare1->shortcut().toString(QKeySequence::NativeText)));
-    Compare1->setWhatsThis(Compare1->statusTip() + u". "_s + keyPhrase(Compare1->shortcut()));
-    Capture1->setStatusTip(u"В базу: опознанные предметы из буфера обмена в файл staff-new.hjt"_s);
-    Capture1->setToolTip(u"%1 (%2)"_s.arg(Capture1->statusTip(),
-                                          Capture1->shortcut().toString(QKeySequence::NativeText)));
-    Capture1->setWhatsThis(Capture1->statusTip() + u". "_s + keyPhrase(Capture1->shortcut()));
-    PopupMenu1->setAccessibleName(u"Меню списка"_s);
-    PopupMenu2->setAccessibleName(u"Меню таблицы"_s);
+    compareAction->setStatusTip(u"Сравнить два выделенных предмета"_s);
+    compareAction->setToolTip(u"%1 (%2)"_s.arg(
+        compareAction->statusTip(), compareAction->shortcut().toString(QKeySequence::NativeText)));
+    compareAction->setWhatsThis(compareAction->statusTip() + u". "_s
+                                + keyPhrase(compareAction->shortcut()));
+    captureAction->setStatusTip(
+        u"В базу: опознанные предметы из буфера обмена в файл staff-new.hjt"_s);
+    captureAction->setToolTip(u"%1 (%2)"_s.arg(
+        captureAction->statusTip(), captureAction->shortcut().toString(QKeySequence::NativeText)));
+    captureAction->setWhatsThis(captureAction->statusTip() + u". "_s
+                                + keyPhrase(captureAction->shortcut()));
+    listMenu->setAccessibleName(u"Меню списка"_s);
+    tableMenu->setAccessibleName(u"Меню таблицы"_s);
 }
 
-void TForm1::setKeyboardOrder()
+void MainWindow::setKeyboardOrder()
 {
     // The link is reached with Tab and opened with Enter or Space.
-    Label2->setFocusPolicy(Qt::StrongFocus);
+    communityLink->setFocusPolicy(Qt::StrongFocus);
     // Row by row, left to right, as the window shows them.
     const QList<QWidget *> order = {
-        Button1,   Button2,   Button3,   Edit3,     ComboBox6, ListBox1,  memo3,     StringGrid2,
-        ComboBox5, ComboBox1, ComboBox3, Button4,   Button15,  Button14,  Button12,  Button10,
-        Button11,  Button13,  sBitBtn4,  sBitBtn5,  sBitBtn6,  CheckBox2, ComboBox2, ComboBox4,
-        Button5,   CheckBox1, sBitBtn1,  sBitBtn2,  sBitBtn3,  Label2,    Edit1,     Button6,
-        Button8,   Button7,   ColorBox1, ColorBox2,
+        addButton,
+        replaceButton,
+        clearButton,
+        nameSearch,
+        propertySearchBox,
+        itemList,
+        loreView,
+        itemTable,
+        propertyFilterBox,
+        packetPrefixBox,
+        packetPostfixBox,
+        packetButton,
+        sortPacketButton,
+        quoteBoltButton,
+        quoteGButton,
+        quoteGgButton,
+        quoteSgButton,
+        quoteKgButton,
+        quickLoad1Button,
+        quickLoad2Button,
+        quickLoad3Button,
+        autoSortCheck,
+        exchangeOperationBox,
+        exchangePostfixBox,
+        exchangePacketButton,
+        addAllCheck,
+        quickSave1Button,
+        quickSave2Button,
+        quickSave3Button,
+        communityLink,
+        basePathEdit,
+        loadBaseButton,
+        chooseBaseButton,
+        openBaseButton,
+        backgroundColourPicker,
+        textColourPicker,
     };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Tab leaves the lore view and the table instead of typing a tab or moving a cell.
-    memo3->setTabChangesFocus(true);
-    StringGrid2->setTabKeyNavigation(false);
+    loreView->setTabChangesFocus(true);
+    itemTable->setTabKeyNavigation(false);
 }
 
-void TForm1::bindWindowKeys()
+void MainWindow::bindWindowKeys()
 {
     for (const WindowKey &key : windowKeys()) {
         auto *shortcut = new QShortcut(key.key, this);
@@ -269,7 +305,7 @@ void TForm1::bindWindowKeys()
     }
 }
 
-void TForm1::bindContextMenuKeys()
+void MainWindow::bindContextMenuKeys()
 {
     // The menus open at the current entry or row with their first command chosen, so the
     // arrows and Enter work at once and a screen reader says where the player is.
@@ -282,17 +318,16 @@ void TForm1::bindContextMenuKeys()
             }
         }
     };
-    connect(ListBox1, &ItemListWidget::contextMenuKeyPressed, this,
+    connect(
+        itemList, &ItemListWidget::contextMenuKeyPressed, this,
+        [this, openFromKeyboard](const QPoint &pos) { openFromKeyboard(listMenu, itemList, pos); });
+    connect(itemTable, &ItemTableWidget::contextMenuKeyPressed, this,
             [this, openFromKeyboard](const QPoint &pos) {
-                openFromKeyboard(PopupMenu1, ListBox1, pos);
-            });
-    connect(StringGrid2, &ItemTableWidget::contextMenuKeyPressed, this,
-            [this, openFromKeyboard](const QPoint &pos) {
-                openFromKeyboard(PopupMenu2, StringGrid2, pos);
+                openFromKeyboard(tableMenu, itemTable, pos);
             });
 }
 
-bool TForm1::accessibilityEvent(QObject *watched, QEvent *event)
+bool MainWindow::accessibilityEvent(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
@@ -309,8 +344,8 @@ bool TForm1::accessibilityEvent(QObject *watched, QEvent *event)
         button->click();
         return true;
     }
-    if (widget == Label2 && (isPlainEnter(key) || key->key() == Qt::Key_Space)) {
-        guarded([this] { Label2Click(); });
+    if (widget == communityLink && (isPlainEnter(key) || key->key() == Qt::Key_Space)) {
+        guarded([this] { openCommunityPage(); });
         return true;
     }
     return false;

@@ -1,4 +1,4 @@
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 
 #include "app/desktop/backgroundsaver.h"
 #include "app/desktop/basefilewatch.h"
@@ -38,7 +38,8 @@ namespace {
 class CellPaintDelegate : public QStyledItemDelegate
 {
 public:
-    CellPaintDelegate(TForm1 *form, QObject *parent) : QStyledItemDelegate(parent), m_form(form) {}
+    CellPaintDelegate(MainWindow *form, QObject *parent) : QStyledItemDelegate(parent), m_form(form)
+    {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -49,8 +50,8 @@ public:
             drawn = true;
         };
         try {
-            m_form->StringGrid2DrawCell(painter, index.column(), index.row(), option.rect,
-                                        drawOrdinary);
+            m_form->drawItemTableCell(painter, index.column(), index.row(), option.rect,
+                                      drawOrdinary);
         } catch (const std::exception &) {
             // Painting cannot stop for an error box; the cell keeps its ordinary drawing.
             if (!drawn)
@@ -59,7 +60,7 @@ public:
     }
 
 private:
-    TForm1 *m_form;
+    MainWindow *m_form;
 };
 
 const QString staffBaseFilter = u"hjt treepad (*.hjt);;all files (*.*)"_s;
@@ -74,7 +75,7 @@ bool isLeftClick(const QEvent *event)
 
 } // namespace
 
-TForm1::TForm1(UiServices *services, BaseLoadAtStart baseLoad, QWidget *parent)
+MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *parent)
     : QMainWindow(parent), m_baseLoadAtStart(baseLoad)
 {
     setUiServices(services);
@@ -100,22 +101,22 @@ TForm1::TForm1(UiServices *services, BaseLoadAtStart baseLoad, QWidget *parent)
     connect(m_captureWatch, &BaseFileWatch::settledChange, this,
             [this] { reportErrors([this] { rereadChangedCaptureFile(); }); });
     makeAccessible();
-    reportErrors([this] { FormCreate(); });
+    reportErrors([this] { startUp(); });
     // Changes from here on are saved shortly after they happen; the start-up's own restoring
     // is what the files already hold.
     startBackgroundSaves();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // A load still running has its worker waited for before the window's members go.
     m_baseReader.reset();
     delete m_baseReload;
-    // The index model reads StringGrid1Index, a member that goes before the child objects.
-    delete StringGrid1;
+    // The index model reads itemIndex, a member that goes before the child objects.
+    delete itemIndexModel;
 }
 
-void TForm1::setUiServices(UiServices *services)
+void MainWindow::setUiServices(UiServices *services)
 {
     if (services) {
         m_services = services;
@@ -126,13 +127,13 @@ void TForm1::setUiServices(UiServices *services)
     m_services = m_desktopServices.get();
 }
 
-void TForm1::guarded(const std::function<void()> &handler)
+void MainWindow::guarded(const std::function<void()> &handler)
 {
     finishBaseLoad();
     reportErrors(handler);
 }
 
-void TForm1::reportErrors(const std::function<void()> &step)
+void MainWindow::reportErrors(const std::function<void()> &step)
 {
     try {
         step();
@@ -143,195 +144,202 @@ void TForm1::reportErrors(const std::function<void()> &step)
     }
 }
 
-void TForm1::setItemIndex(ItemIndex index)
+void MainWindow::setItemIndex(ItemIndex index)
 {
-    StringGrid1->beginReplace();
-    StringGrid1Index = std::move(index);
-    StringGrid1->endReplace();
+    itemIndexModel->beginReplace();
+    itemIndex = std::move(index);
+    itemIndexModel->endReplace();
 }
 
 namespace {
 
-QPushButton *TForm1::*const quickSaveButtons[quickSlotCount] = {
-    &TForm1::sBitBtn1, &TForm1::sBitBtn2, &TForm1::sBitBtn3};
-QPushButton *TForm1::*const quickLoadButtons[quickSlotCount] = {
-    &TForm1::sBitBtn4, &TForm1::sBitBtn5, &TForm1::sBitBtn6};
+QPushButton *MainWindow::*const quickSaveButtons[quickSlotCount] = {
+    &MainWindow::quickSave1Button, &MainWindow::quickSave2Button, &MainWindow::quickSave3Button};
+QPushButton *MainWindow::*const quickLoadButtons[quickSlotCount] = {
+    &MainWindow::quickLoad1Button, &MainWindow::quickLoad2Button, &MainWindow::quickLoad3Button};
 
 } // namespace
 
-QPushButton *&TForm1::quickSaveButton(int slot)
+QPushButton *&MainWindow::quickSaveButton(int slot)
 {
     return this->*quickSaveButtons[slot - 1];
 }
 
-QPushButton *&TForm1::quickLoadButton(int slot)
+QPushButton *&MainWindow::quickLoadButton(int slot)
 {
     return this->*quickLoadButtons[slot - 1];
 }
 
-void TForm1::setQuickSlotHint(int slot, const QString &hint)
+void MainWindow::setQuickSlotHint(int slot, const QString &hint)
 {
     quickSaveButton(slot)->setToolTip(hint);
     quickLoadButton(slot)->setToolTip(hint);
 }
 
-bool TForm1::setItemTableRowFromCode(int row)
+bool MainWindow::setItemTableRowFromCode(int row)
 {
-    if (row == StringGrid2->currentRow())
+    if (row == itemTable->currentRow())
         return false;
-    const int column = std::max(0, StringGrid2->currentColumn());
-    StringGrid2->setCurrentCell(row, column);
-    StringGrid2Click();
+    const int column = std::max(0, itemTable->currentColumn());
+    itemTable->setCurrentCell(row, column);
+    itemTableClicked();
     return true;
 }
 
-QString TForm1::runOpenDialog1()
+QString MainWindow::runOpenDialog1()
 {
     return m_services->openFileName(QString(), staffBaseFilter);
 }
 
-QString TForm1::runSaveDialog1()
+QString MainWindow::runSaveDialog1()
 {
     return m_services->saveFileName(QString(), saveListFilter);
 }
 
-QString TForm1::runOpenDialog2()
+QString MainWindow::runOpenDialog2()
 {
     return m_services->openFileName(QString(), loadListFilter);
 }
 
-void TForm1::onClick(QPushButton *button, void (TForm1::*handler)())
+void MainWindow::onClick(QPushButton *button, void (MainWindow::*handler)())
 {
     connect(button, &QPushButton::clicked, this,
             [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
 }
 
-void TForm1::wireEvents()
+void MainWindow::wireEvents()
 {
-    auto run = [this](void (TForm1::*handler)()) {
+    auto run = [this](void (MainWindow::*handler)()) {
         return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
     };
 
-    onClick(Button1, &TForm1::Button1Click);
-    onClick(Button2, &TForm1::Button2Click);
-    onClick(Button3, &TForm1::Button3Click);
-    onClick(Button4, &TForm1::Button4Click);
-    onClick(Button5, &TForm1::Button5Click);
-    onClick(Button6, &TForm1::Button6Click);
-    onClick(Button7, &TForm1::Button7Click);
-    onClick(Button8, &TForm1::Button8Click);
-    connect(Button9, &QAction::triggered, this, run(&TForm1::Button9Click));
-    onClick(Button10, &TForm1::Button10Click);
-    onClick(Button11, &TForm1::Button11Click);
-    onClick(Button12, &TForm1::Button12Click);
-    onClick(Button13, &TForm1::Button13Click);
-    onClick(Button14, &TForm1::Button14Click);
-    onClick(Button15, &TForm1::Button15Click);
-    onClick(sBitBtn1, &TForm1::sBitBtn1Click);
-    onClick(sBitBtn2, &TForm1::sBitBtn2Click);
-    onClick(sBitBtn3, &TForm1::sBitBtn3Click);
-    onClick(sBitBtn4, &TForm1::sBitBtn4Click);
-    onClick(sBitBtn5, &TForm1::sBitBtn5Click);
-    onClick(sBitBtn6, &TForm1::sBitBtn6Click);
+    onClick(addButton, &MainWindow::addFromClipboard);
+    onClick(replaceButton, &MainWindow::replaceFromClipboard);
+    onClick(clearButton, &MainWindow::clearList);
+    onClick(packetButton, &MainWindow::copyPacket);
+    onClick(exchangePacketButton, &MainWindow::copyExchangePacket);
+    onClick(loadBaseButton, &MainWindow::loadBase);
+    onClick(openBaseButton, &MainWindow::openBaseInOutliner);
+    onClick(chooseBaseButton, &MainWindow::chooseBase);
+    connect(keyboardLayoutAction, &QAction::triggered, this,
+            run(&MainWindow::switchKeyboardLayout));
+    onClick(quoteGgButton, &MainWindow::quoteLoreGg);
+    onClick(quoteSgButton, &MainWindow::quoteLoreSg);
+    onClick(quoteGButton, &MainWindow::quoteLoreG);
+    onClick(quoteKgButton, &MainWindow::quoteLoreKg);
+    onClick(quoteBoltButton, &MainWindow::quoteLoreBolt);
+    onClick(sortPacketButton, &MainWindow::copySortPacket);
+    onClick(quickSave1Button, &MainWindow::quickSave1);
+    onClick(quickSave2Button, &MainWindow::quickSave2);
+    onClick(quickSave3Button, &MainWindow::quickSave3);
+    onClick(quickLoad1Button, &MainWindow::quickLoad1);
+    onClick(quickLoad2Button, &MainWindow::quickLoad2);
+    onClick(quickLoad3Button, &MainWindow::quickLoad3);
 
     // Picking a preset prefix does not switch the layout; the other three boxes do.
-    for (QComboBox *box : {ComboBox2, ComboBox3, ComboBox4})
-        connect(box, &QComboBox::activated, this, run(&TForm1::Button9Click));
+    for (QComboBox *box : {exchangeOperationBox, packetPostfixBox, exchangePostfixBox})
+        connect(box, &QComboBox::activated, this, run(&MainWindow::switchKeyboardLayout));
 
-    connect(ListBox1, &ItemListWidget::userClicked, this, run(&TForm1::ListBox1Click));
-    connect(StringGrid2, &ItemTableWidget::userClicked, this, run(&TForm1::StringGrid2Click));
-    StringGrid2->setItemDelegate(new CellPaintDelegate(this, StringGrid2));
+    connect(itemList, &ItemListWidget::userClicked, this, run(&MainWindow::itemListClicked));
+    connect(itemTable, &ItemTableWidget::userClicked, this, run(&MainWindow::itemTableClicked));
+    itemTable->setItemDelegate(new CellPaintDelegate(this, itemTable));
 
-    connect(ComboBox5, &QComboBox::editTextChanged, this, run(&TForm1::ComboBox5Change));
-    connect(ComboBox5, &QComboBox::activated, this, run(&TForm1::ComboBox5Click));
-    connect(ComboBox5, &SearchComboBox::closedUp, this, run(&TForm1::ComboBox5CloseUp));
-    connect(ComboBox6, &QComboBox::editTextChanged, this, run(&TForm1::ComboBox6Change));
-    connect(ComboBox6, &QComboBox::activated, this, run(&TForm1::ComboBox6Click));
+    connect(propertyFilterBox, &QComboBox::editTextChanged, this,
+            run(&MainWindow::propertyFilterChanged));
+    connect(propertyFilterBox, &QComboBox::activated, this,
+            run(&MainWindow::propertyFilterActivated));
+    connect(propertyFilterBox, &SearchComboBox::closedUp, this,
+            run(&MainWindow::propertyFilterClosedUp));
+    connect(propertySearchBox, &QComboBox::editTextChanged, this,
+            run(&MainWindow::propertySearchChanged));
+    connect(propertySearchBox, &QComboBox::activated, this,
+            run(&MainWindow::propertySearchActivated));
 
-    connect(ColorBox1, &ColourPicker::colourChanged, this, run(&TForm1::ColorBox1Change));
-    connect(ColorBox2, &ColourPicker::colourChanged, this, run(&TForm1::ColorBox2Change));
+    connect(backgroundColourPicker, &ColourPicker::colourChanged, this,
+            run(&MainWindow::backgroundColourChanged));
+    connect(textColourPicker, &ColourPicker::colourChanged, this,
+            run(&MainWindow::textColourChanged));
 
     // Clicks into the edits and the lore view, the link label, and the search boxes' keys.
-    memo3->viewport()->installEventFilter(this);
-    Edit3->installEventFilter(this);
-    Label2->installEventFilter(this);
-    ComboBox5->installEventFilter(this);
-    ComboBox6->installEventFilter(this);
+    loreView->viewport()->installEventFilter(this);
+    nameSearch->installEventFilter(this);
+    communityLink->installEventFilter(this);
+    propertyFilterBox->installEventFilter(this);
+    propertySearchBox->installEventFilter(this);
     // Lore view and searches: the search boxes complete typed text from their presets.
     attachPresetCompletion();
 
-    connect(R1, &QAction::triggered, this, run(&TForm1::R1Click));
-    connect(c1, &QAction::triggered, this, run(&TForm1::c1Click));
-    connect(D2, &QAction::triggered, this, run(&TForm1::Button1Click));
-    connect(N3, &QAction::triggered, this, run(&TForm1::N3Click));
-    connect(e1, &QAction::triggered, this, run(&TForm1::e1Click));
-    connect(d1, &QAction::triggered, this, run(&TForm1::d1Click));
-    connect(C2, &QAction::triggered, this, run(&TForm1::C2Click));
-    connect(C3, &QAction::triggered, this, run(&TForm1::C3Click));
-    connect(P1, &QAction::triggered, this, run(&TForm1::P1Click));
-    connect(N4, &QAction::triggered, this, run(&TForm1::N4Click));
-    connect(N5, &QAction::triggered, this, run(&TForm1::N5Click));
-    connect(E2, &QAction::triggered, this, run(&TForm1::e1Click));
-    connect(Undo1, &QAction::triggered, this, run(&TForm1::Undo1Click));
-    connect(Redo1, &QAction::triggered, this, run(&TForm1::Redo1Click));
-    connect(Compare1, &QAction::triggered, this, run(&TForm1::Compare1Click));
-    connect(Capture1, &QAction::triggered, this, run(&TForm1::Capture1Click));
+    connect(copyAction, &QAction::triggered, this, run(&MainWindow::copySelection));
+    connect(copyAllAction, &QAction::triggered, this, run(&MainWindow::copyAll));
+    connect(pasteAction, &QAction::triggered, this, run(&MainWindow::addFromClipboard));
+    connect(cutAction, &QAction::triggered, this, run(&MainWindow::cutSelection));
+    connect(deleteAction, &QAction::triggered, this, run(&MainWindow::deleteSelection));
+    connect(selectAllAction, &QAction::triggered, this, run(&MainWindow::selectWholeList));
+    connect(sortListAction, &QAction::triggered, this, run(&MainWindow::sortListByName));
+    connect(saveListAction, &QAction::triggered, this, run(&MainWindow::saveList));
+    connect(loadListAction, &QAction::triggered, this, run(&MainWindow::loadListFromFile));
+    connect(sortByLevelAction, &QAction::triggered, this, run(&MainWindow::sortTableByLevel));
+    connect(copyRowAction, &QAction::triggered, this, run(&MainWindow::copyTableEntry));
+    connect(deleteRowAction, &QAction::triggered, this, run(&MainWindow::deleteSelection));
+    connect(undoAction, &QAction::triggered, this, run(&MainWindow::undoLastStep));
+    connect(redoAction, &QAction::triggered, this, run(&MainWindow::redoLastStep));
+    connect(compareAction, &QAction::triggered, this, run(&MainWindow::compareSelected));
+    connect(captureAction, &QAction::triggered, this, run(&MainWindow::captureFromClipboard));
     // The help needs no base: it does not wait for one that is still loading.
-    connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+    connect(helpAction, &QAction::triggered, this, &MainWindow::showHelp);
     // "Сравнить" is there for exactly two selected entries.
-    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        Compare1->setEnabled(ListBox1->selectionModel()->selectedRows().size() == 2);
+    connect(itemList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        compareAction->setEnabled(itemList->selectionModel()->selectedRows().size() == 2);
     });
 
-    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(pos));
-    });
-    connect(StringGrid2, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        PopupMenu2->popup(StringGrid2->viewport()->mapToGlobal(pos));
+    connect(itemList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { listMenu->popup(itemList->viewport()->mapToGlobal(pos)); });
+    connect(itemTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        tableMenu->popup(itemTable->viewport()->mapToGlobal(pos));
     });
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (accessibilityEvent(watched, event))
         return true;
     if (isLeftClick(event)) {
-        if (watched == memo3->viewport())
-            guarded([this] { Memo3Click(); });
-        else if (watched == Edit3)
-            guarded([this] { Edit3Click(); });
-        else if (watched == Label2)
-            guarded([this] { Label2Click(); });
+        if (watched == loreView->viewport())
+            guarded([this] { loreViewClicked(); });
+        else if (watched == nameSearch)
+            guarded([this] { nameSearchClicked(); });
+        else if (watched == communityLink)
+            guarded([this] { openCommunityPage(); });
         return false;
     }
     if (event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        void (TForm1::*handler)(int &, Qt::KeyboardModifiers) = nullptr;
-        if (watched == Edit3)
-            handler = &TForm1::Edit3KeyDown;
-        else if (watched == ComboBox5)
-            handler = &TForm1::ComboBox5KeyDown;
-        else if (watched == ComboBox6)
-            handler = &TForm1::ComboBox6KeyDown;
+        void (MainWindow::*handler)(int &, Qt::KeyboardModifiers) = nullptr;
+        if (watched == nameSearch)
+            handler = &MainWindow::nameSearchKeyDown;
+        else if (watched == propertyFilterBox)
+            handler = &MainWindow::propertyFilterKeyDown;
+        else if (watched == propertySearchBox)
+            handler = &MainWindow::propertySearchKeyDown;
         if (handler) {
             int key = keyEvent->key();
             guarded([&] { (this->*handler)(key, keyEvent->modifiers()); });
             if (key != 0)
                 return false;
             // A search or filter ran: the player goes on in its result.
-            ListBox1->setFocus(Qt::OtherFocusReason);
+            itemList->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The close saves the list and the settings, which do not need the base: a base still
     // loading does not hold it up.
     bool close = false;
-    reportErrors([&] { close = FormClose(); });
+    reportErrors([&] { close = closeWithSaves(); });
     if (close) {
         m_backgroundSaver->stop();
         event->accept();
@@ -342,37 +350,37 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 // ---- Handlers ------------------------------------------------------------------------------
 
-void TForm1::SwitchKeyboardLayout()
+void MainWindow::SwitchKeyboardLayout()
 {
     m_services->switchFromUsEnglishLayout();
 }
 
-void TForm1::Button9Click()
+void MainWindow::switchKeyboardLayout()
 {
     SwitchKeyboardLayout();
 }
 
-void TForm1::Memo3Click()
+void MainWindow::loreViewClicked()
 {
-    clickButton9();
+    clickKeyboardLayout();
 }
 
-void TForm1::Button6Click()
+void MainWindow::loadBase()
 {
     // The old lines go first: a file that cannot be read leaves BaseLines empty, while the
     // index keeps its rows.
     supersedeBaseReload();
     BaseLines.setStaffBase(StaffBase(), ItemIndex());
-    m_baseWatch->watch(Edit1->text());
-    takeUpBaseLoad(LoadStaffBase(Edit1->text()));
+    m_baseWatch->watch(basePathEdit->text());
+    takeUpBaseLoad(LoadStaffBase(basePathEdit->text()));
 }
 
-void TForm1::takeUpBaseLoad(StaffBaseLoad load)
+void MainWindow::takeUpBaseLoad(StaffBaseLoad load)
 {
     if (load.fileMissing) {
         m_shownLoreKey.clear();
-        memo3->setPlainText(baseMissingMessage());
-        memo3->setAccessibleDescription(u"Сообщение загрузки базы стафа"_s);
+        loreView->setPlainText(baseMissingMessage());
+        loreView->setAccessibleDescription(u"Сообщение загрузки базы стафа"_s);
     }
     BaseLines.setStaffBase(std::move(load.lines), std::move(load.index));
     readCaptureFile();
@@ -380,11 +388,11 @@ void TForm1::takeUpBaseLoad(StaffBaseLoad load)
                                           : baseLoadedSpoken(BaseLines.itemCount(), false));
 }
 
-void TForm1::startBaseLoad()
+void MainWindow::startBaseLoad()
 {
-    const QString path = Edit1->text();
+    const QString path = basePathEdit->text();
     if (staffBaseMissing(path)) {
-        clickButton6();
+        clickLoadBase();
         return;
     }
     // What would stop the load before its first byte is told now, in its place among the
@@ -397,7 +405,7 @@ void TForm1::startBaseLoad()
     showBaseLoading(true);
 }
 
-void TForm1::reloadChangedBase()
+void MainWindow::reloadChangedBase()
 {
     if (m_baseReader) {
         m_reloadAfterStartLoad = true; // the start-up may have read the file before the change
@@ -407,7 +415,7 @@ void TForm1::reloadChangedBase()
     showBaseLoading(true);
 }
 
-void TForm1::takeUpBaseReload(const QString &path, StaffBaseLoad load)
+void MainWindow::takeUpBaseReload(const QString &path, StaffBaseLoad load)
 {
     if (path != m_baseWatch->path())
         return; // read from a file that is no longer the base
@@ -419,7 +427,7 @@ void TForm1::takeUpBaseReload(const QString &path, StaffBaseLoad load)
     showReloadedBase();
 }
 
-void TForm1::tellFailedReload(const QString &path, const QString &message)
+void MainWindow::tellFailedReload(const QString &path, const QString &message)
 {
     if (path != m_baseWatch->path())
         return;
@@ -429,7 +437,7 @@ void TForm1::tellFailedReload(const QString &path, const QString &message)
         m_services->showError(message);
 }
 
-void TForm1::supersedeBaseReload()
+void MainWindow::supersedeBaseReload()
 {
     m_baseReload->cancel();
     m_reloadAfterStartLoad = false;
@@ -438,7 +446,7 @@ void TForm1::supersedeBaseReload()
         showBaseLoading(false);
 }
 
-void TForm1::finishBaseLoad()
+void MainWindow::finishBaseLoad()
 {
     if (!m_baseReader)
         return;
@@ -457,7 +465,7 @@ void TForm1::finishBaseLoad()
         reportErrors([this] { reloadChangedBase(); });
 }
 
-void TForm1::showBaseLoading(bool loading)
+void MainWindow::showBaseLoading(bool loading)
 {
     static const QString remark = u" — загрузка базы стафа…"_s;
     const QString title = windowTitle();
@@ -470,32 +478,33 @@ void TForm1::showBaseLoading(bool loading)
     }
 }
 
-void TForm1::Button7Click()
+void MainWindow::openBaseInOutliner()
 {
     // Only ever an existing local file, by its absolute path: a path is never read as an
     // address or a command line, and a relative one never reaches the desktop as "file:x",
     // which some desktops hand to the web browser.
-    m_services->openUrl(QUrl::fromLocalFile(existingFilePath(Edit1->text())));
+    m_services->openUrl(QUrl::fromLocalFile(existingFilePath(basePathEdit->text())));
 }
 
-void TForm1::Button8Click()
+void MainWindow::chooseBase()
 {
     const QString chosen = runOpenDialog1();
     if (!chosen.isEmpty())
-        Edit1->setText(chosen);
-    clickButton6();
+        basePathEdit->setText(chosen);
+    clickLoadBase();
 }
 
-void TForm1::Label2Click()
+void MainWindow::openCommunityPage()
 {
     m_services->openUrl(QUrl(communityPageAddress.toString()));
 }
 
-void TForm1::applyDarkColours(bool background)
+void MainWindow::applyDarkColours(bool background)
 {
-    const ColourPicker *picker = background ? ColorBox1 : ColorBox2;
+    const ColourPicker *picker = background ? backgroundColourPicker : textColourPicker;
     const QColor colour = displayColour(picker->selectedColour(), palette());
-    const QList<QWidget *> darkControls = {ListBox1, ComboBox5, memo3, Edit3, ComboBox6};
+    const QList<QWidget *> darkControls = {itemList, propertyFilterBox, loreView, nameSearch,
+                                           propertySearchBox};
     for (QWidget *control : darkControls) {
         QPalette palette = control->palette();
         // Only the base and text colours: a combo box's drop-down arrow keeps its own.
@@ -509,12 +518,12 @@ void TForm1::applyDarkColours(bool background)
     }
 }
 
-void TForm1::ColorBox1Change()
+void MainWindow::backgroundColourChanged()
 {
     applyDarkColours(true);
 }
 
-void TForm1::ColorBox2Change()
+void MainWindow::textColourChanged()
 {
     applyDarkColours(false);
 }

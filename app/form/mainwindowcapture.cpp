@@ -1,4 +1,4 @@
-#include "app/form/Unit1.h"
+#include "app/form/mainwindow.h"
 
 #include "app/desktop/basefilewatch.h"
 #include "app/desktop/uiservices.h"
@@ -36,14 +36,14 @@ QString capturedNamesSpoken(QStringList names)
 
 } // namespace
 
-void TForm1::readCaptureFile()
+void MainWindow::readCaptureFile()
 {
     m_captureWatch->watch(m_captureFilePath);
     reportErrors([this] { BaseLines.setCaptureText(readCaptureFileText(m_captureFilePath)); });
     setItemIndex(BaseLines.index());
 }
 
-void TForm1::takeUpCaptureText(QString text)
+void MainWindow::takeUpCaptureText(QString text)
 {
     // The file as written is the one loaded: the watch does not read it again.
     m_captureWatch->watch(m_captureFilePath);
@@ -51,7 +51,7 @@ void TForm1::takeUpCaptureText(QString text)
     setItemIndex(BaseLines.index());
 }
 
-void TForm1::rereadChangedCaptureFile()
+void MainWindow::rereadChangedCaptureFile()
 {
     if (baseLoadPending())
         return; // the load reads the capture file when it is taken up
@@ -59,7 +59,7 @@ void TForm1::rereadChangedCaptureFile()
     showReloadedBase();
 }
 
-void TForm1::Capture1Click()
+void MainWindow::captureFromClipboard()
 {
     const IdentifyPaste paste = cutIdentifyPaste(m_services->clipboardText());
     if (paste.records.isEmpty()) {
@@ -69,7 +69,7 @@ void TForm1::Capture1Click()
     }
     // Neither the base in the field nor the one loaded (the field may have been edited since)
     // may be the file that is written. Paths where no file is yet are no file at all.
-    if (sameExistingFile(Edit1->text(), m_captureFilePath)
+    if (sameExistingFile(basePathEdit->text(), m_captureFilePath)
         || sameExistingFile(m_baseWatch->path(), m_captureFilePath))
         throw TarnError(u"В базу: база стафа — это и есть файл %1, в который «В базу» пишет "
                         u"опознанные предметы. База стафа не изменяется; выберите другую "
@@ -83,14 +83,14 @@ void TForm1::Capture1Click()
         QStringList names;
         for (const CaptureStep::Item &item : outcome.step.items)
             names.append(item.name);
-        m_lastCapture = LastCapture{outcome.step, names, ListBox1->itemModel()->generation(),
+        m_lastCapture = LastCapture{outcome.step, names, itemList->itemModel()->generation(),
                                     false};
         updateHistoryActions();
     }
     showCaptureOutcome(outcome);
 }
 
-void TForm1::showCaptureOutcome(const CaptureOutcome &outcome)
+void MainWindow::showCaptureOutcome(const CaptureOutcome &outcome)
 {
     if (outcome.written) {
         takeUpCaptureText(outcome.fileText);
@@ -137,19 +137,19 @@ void TForm1::showCaptureOutcome(const CaptureOutcome &outcome)
     }
 }
 
-bool TForm1::lastCaptureUndoable() const
+bool MainWindow::lastCaptureUndoable() const
 {
     return m_lastCapture && !m_lastCapture->undone
-        && m_lastCapture->listGeneration == ListBox1->itemModel()->generation();
+        && m_lastCapture->listGeneration == itemList->itemModel()->generation();
 }
 
-bool TForm1::lastCaptureRedoable() const
+bool MainWindow::lastCaptureRedoable() const
 {
     return m_lastCapture && m_lastCapture->undone
-        && m_lastCapture->listGeneration == ListBox1->itemModel()->generation();
+        && m_lastCapture->listGeneration == itemList->itemModel()->generation();
 }
 
-bool TForm1::undoLastCapture()
+bool MainWindow::undoLastCapture()
 {
     if (!lastCaptureUndoable()) {
         if (m_lastCapture && !m_lastCapture->undone)
@@ -173,7 +173,7 @@ bool TForm1::undoLastCapture()
     return true;
 }
 
-bool TForm1::redoLastCapture()
+bool MainWindow::redoLastCapture()
 {
     if (!lastCaptureRedoable()) {
         if (m_lastCapture && m_lastCapture->undone)

@@ -1,0 +1,478 @@
+// The form of the main window: every control with its place, anchors, texts, hints, fonts and
+// colours at the designed 892 x 395 client area, the two context menus and the help text.
+
+#include "app/form/mainwindow.h"
+
+#include "app/models/itemindexmodel.h"
+#include "app/widgets/anchorlayout.h"
+#include "app/widgets/colourpicker.h"
+#include "app/widgets/copybuffer.h"
+#include "app/widgets/fittinglabel.h"
+#include "app/widgets/fonts.h"
+#include "app/widgets/itemlistwidget.h"
+#include "app/widgets/itemtablewidget.h"
+#include "app/widgets/searchcombobox.h"
+#include "app/widgets/slotpictures.h"
+#include "packets/packets.h"
+#include "state/colournames.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using A = AnchorLayout::Anchor;
+constexpr AnchorLayout::Anchors leftBottom = {A::Left, A::Bottom};
+constexpr AnchorLayout::Anchors rightBottom = {A::Right, A::Bottom};
+
+constexpr QSize designClientSize(892, 395);
+constexpr QRgb navy = 0x000080;
+constexpr QRgb silver = 0xC0C0C0;
+constexpr QRgb lime = 0x00FF00;
+constexpr QRgb aqua = 0x00FFFF;
+constexpr QRgb red = 0xFF0000;
+
+} // namespace
+
+/// Lines 5, 6, 16, 21, 36 and 37 end in one space.
+const QStringList &MainWindow::startHelpText()
+{
+    static const QStringList lines = {
+        u"реж таймер да - включить чтобы работал лор с"_s,
+        u"биржи"_s,
+        QString(),
+        u"Пользоваться программой довольно просто:"_s,
+        u"копируем строки из мада, целиком списком "_s,
+        u"и с помощью кнопок формируем список, кнопки "_s,
+        u"добавить и заменить формируют список предметов"_s,
+        u"из строк находящихся в буфере обмена"_s,
+        QString(),
+        u"к примеру выполним в Велигоре любую из команд:"_s,
+        u"кск :нычка все *запяст =27 =лекарь"_s,
+        u"би п все *тело =я"_s,
+        u"кск * все браслет =я"_s,
+        u"экипировка"_s,
+        QString(),
+        u"и скопируем результат выполнения в буфер обмена, "_s,
+        u"после чего нажмем кнопку добавить чтобы сформировать"_s,
+        u"список вещей"_s,
+        QString(),
+        u"база стафа должна быть указана и загружена"_s,
+        u"(далее настройки сохранятся и будет авто загрузка базы) "_s,
+        QString(),
+        u"также есть удобный поиск, вводим название предмета или"_s,
+        u"свойство и жмем энтер"_s,
+        QString(),
+        u"еще есть возможность формирования пакета действий над"_s,
+        u"списком предметов, что удобно для некоторых целей, будь"_s,
+        u"то закупка ингров или же пересылка нужных вещей на клан"_s,
+        u"отделы, для этого нужно выбрать префикс (к примеру би хар"_s,
+        u"даст нам лор предметов с биржи) и нажать кнопку копировать"_s,
+        u"пакет, после чего в окне мада нажмите кнопку вставить (Ctrl+V)"_s,
+        QString(),
+        u"если не срабатывает определение вещей, укажите путь к базе"_s,
+        u"стафа (кнопка выбрать)"_s,
+        QString(),
+        u"кнопка открыть дает возможность открыть базу стафа в "_s,
+        u"трипаде, если он настроен на открытие *.hjt файлов "_s,
+    };
+    return lines;
+}
+
+namespace {
+
+/// The property phrases of both search boxes, in their order.
+QStringList propertyPhrases()
+{
+    return {
+        u"на дополнительный слот"_s,
+        u"на голову"_s,
+        u"на шею"_s,
+        u"на тело"_s,
+        u"на плечи"_s,
+        u"вокруг талии"_s,
+        u"на кисти рук"_s,
+        u"на руки"_s,
+        u"на ноги"_s,
+        u"как обувь"_s,
+        u"на запястье"_s,
+        u"на палец"_s,
+        u"как щит"_s,
+        u"Тип предмета: Обычный"_s,
+        u"Оружейное умение: Рукопашный бой"_s,
+        u"Оружейное умение: Длинные лезвия"_s,
+        u"Оружейное умение: Короткие лезвия"_s,
+        u"Оружейное умение: Проникающие"_s,
+        u"Оружейное умение: Топоры"_s,
+        u"Оружейное умение: Посохи"_s,
+        u"Оружейное умение: Дубины и палицы"_s,
+        u"Оружейное умение: Копья"_s,
+        u"Оружейное умение: Луки"_s,
+        u"Оружейное умение: Арбалеты"_s,
+        u"Оружейное умение: Пращи"_s,
+        u"Оружейное умение: Разнообразное  "_s,
+        u"Тип предмета: Ингредиент"_s,
+        u"Тип предмета: Свиток"_s,
+        u"Тип предмета: Книга"_s,
+    };
+}
+
+/// The base and text colours of a list, view, edit or combo box. Its buttons, frame and
+/// scroll bars keep theirs: a combo box's drop-down arrow is drawn in the button text colour.
+void setColours(QWidget *widget, const QColor &background, const QColor &text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, text);
+    widget->setPalette(palette);
+}
+
+void setTextColour(QLabel *label, QRgb rgb)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(rgb));
+    label->setPalette(palette);
+}
+
+template<typename W>
+W *named(W *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    return named(new QPushButton(caption, parent), name);
+}
+
+QComboBox *freeTextCombo(QComboBox *combo, const QString &name, const QStringList &presets)
+{
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the text as an item
+    combo->addItems(presets);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
+    return combo;
+}
+
+QAction *menuAction(QObject *parent, const QString &name, const QString &caption,
+                    const QKeySequence &shortcut = {})
+{
+    auto *action = named(new QAction(caption, parent), name);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    return action;
+}
+
+QAction *menuSeparator(QObject *parent, const QString &name)
+{
+    auto *action = named(new QAction(parent), name);
+    action->setSeparator(true);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    return action;
+}
+
+} // namespace
+
+void MainWindow::buildForm()
+{
+    setObjectName(u"mainWindow"_s);
+    setWindowTitle(u"Велигор лор - Tarnbook by Ольвен v 2.4"_s);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    addWineTahoma();
+    setFont(sansFont(12));
+
+    auto *client = new QWidget(this);
+    client->setObjectName(u"clientArea"_s);
+    setCentralWidget(client);
+    auto *layout = new AnchorLayout(designClientSize, client);
+    auto place = [layout](QWidget *widget, int x, int y, int w, int h,
+                          AnchorLayout::Anchors anchors = {A::Left, A::Top}) {
+        layout->addAnchored(widget, QRect(x, y, w, h), anchors);
+    };
+    auto placeText = [layout](QWidget *widget, int x, int y, int w, int h,
+                              AnchorLayout::Anchors anchors = {A::Left, A::Top},
+                              int maxWidth = QWIDGETSIZE_MAX) {
+        layout->addFittingText(widget, QRect(x, y, w, h), anchors, maxWidth);
+    };
+
+    // Top row.
+    addButton = pushButton(client, u"addButton"_s, u"Добавить"_s);
+    addButton->setToolTip(u"Добавляем в список предметы из буфера (копируем сперва из мада)"_s);
+    addButton->setFont(sansFont(12, true));
+    place(addButton, 7, 8, 73, 25);
+    replaceButton = pushButton(client, u"replaceButton"_s, u"Заменить"_s);
+    replaceButton->setToolTip(
+        u"Заменяем предметы в списке на те что в буфере (копируем сперва из мада)"_s);
+    place(replaceButton, 86, 8, 64, 25);
+    clearButton = pushButton(client, u"clearButton"_s, u"Очистить"_s);
+    place(clearButton, 155, 8, 69, 25);
+    countLabel = named(new StatusLabel(u"0 предметов"_s, QString(), QString(), client),
+                       u"countLabel"_s);
+    countLabel->setFont(sansFont(13));
+    setTextColour(countLabel, navy);
+    // It may widen up to the name search, and must hold «100000 предметов».
+    placeText(countLabel, 236, 16, 74, 16, {A::Left, A::Top}, 344 - 4 - 236);
+    nameSearch = named(new QLineEdit(u"поиск предмета"_s, client), u"nameSearch"_s);
+    nameSearch->setToolTip(u"Поиск предмета по полной базе стафа"_s);
+    nameSearch->setFont(fixedFont(13));
+    setColours(nameSearch, Qt::black, QColor(aqua));
+    place(nameSearch, 344, 13, 126, 24);
+    propertySearchBox = new SearchComboBox(client);
+    freeTextCombo(propertySearchBox, u"propertySearchBox"_s, propertyPhrases());
+    propertySearchBox->setEditText(u"Поиск по свойству"_s);
+    propertySearchBox->setMaxVisibleItems(13);
+    propertySearchBox->setFont(fixedFont(12));
+    setColours(propertySearchBox, Qt::black, QColor(lime));
+    place(propertySearchBox, 476, 12, 171, 24, {A::Left, A::Top, A::Right});
+
+    // The item table and the panel with the list, the lore view and the filter.
+    itemTable = named(new ItemTableWidget(1, client), u"itemTable"_s);
+    itemTable->horizontalHeader()->hide();
+    itemTable->verticalHeader()->hide();
+    itemTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    itemTable->verticalHeader()->setDefaultSectionSize(24);
+    itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    itemTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    itemTable->setFont(sansFont(12));
+    itemTable->setWordWrap(false);
+    const int gridColumnWidths[] = {152, 24, 27, 24};
+    for (int column = 0; column < 4; ++column)
+        itemTable->setColumnWidth(column, gridColumnWidths[column]);
+    setColours(itemTable, palette().color(QPalette::Button), Qt::black);
+    place(itemTable, 651, 12, 231, 290, {A::Top, A::Right, A::Bottom});
+
+    listPanel = named(new QFrame(client), u"listPanel"_s);
+    listPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    listPanel->setLineWidth(1);
+    place(listPanel, 8, 39, 639, 263, {A::Left, A::Top, A::Right, A::Bottom});
+    auto *panelLayout = new QVBoxLayout(listPanel);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    panelLayout->setSpacing(0);
+    loreSplitter = named(new QSplitter(Qt::Horizontal, listPanel), u"loreSplitter"_s);
+    loreSplitter->setChildrenCollapsible(false);
+    loreSplitter->setHandleWidth(3);
+    itemList = named(new ItemListWidget(loreSplitter), u"itemList"_s);
+    itemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    itemList->setFont(fixedFont(13));
+    itemList->setMinimumWidth(30);
+    setColours(itemList, Qt::black, QColor(silver));
+    loreView = named(new QPlainTextEdit(loreSplitter), u"loreView"_s);
+    loreView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    loreView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    loreView->setFont(fixedFont(13));
+    loreView->setMinimumWidth(30);
+    setColours(loreView, Qt::black, QColor(silver));
+    loreView->setPlainText(startHelpText().join(u'\n'));
+    loreSplitter->addWidget(itemList);
+    loreSplitter->addWidget(loreView);
+    loreSplitter->setStretchFactor(0, 0);
+    loreSplitter->setStretchFactor(1, 1);
+    loreSplitter->setSizes({211, 639 - 2 - 211 - 3});
+    panelLayout->addWidget(loreSplitter, 1);
+    propertyFilterBox = new SearchComboBox(listPanel);
+    freeTextCombo(propertyFilterBox, u"propertyFilterBox"_s,
+                  QStringList{QString()} + propertyPhrases());
+    propertyFilterBox->setEditText(
+        u"Поиск свойств по добавленным в список предметам (не по всей базе!)"_s);
+    propertyFilterBox->setMaxVisibleItems(14);
+    propertyFilterBox->setFont(fixedFont(12));
+    propertyFilterBox->setFixedHeight(24);
+    setColours(propertyFilterBox, Qt::black, QColor(lime));
+    panelLayout->addWidget(propertyFilterBox);
+
+    // Packet rows, bottom left.
+    packetPrefixBox = freeTextCombo(new QComboBox(client), u"packetPrefixBox"_s,
+                                    packetPrefixPresets());
+    packetPrefixBox->setToolTip(u"Префикс"_s);
+    place(packetPrefixBox, 8, 314, 145, 22, leftBottom);
+    packetPostfixBox = freeTextCombo(new QComboBox(client), u"packetPostfixBox"_s,
+                                     packetPostfixPresets());
+    packetPostfixBox->setToolTip(u"Постфикс"_s);
+    place(packetPostfixBox, 159, 314, 57, 22, leftBottom);
+    packetButton = pushButton(client, u"packetButton"_s, u"Пакетные"_s);
+    place(packetButton, 222, 314, 75, 23, leftBottom);
+    sortPacketButton = pushButton(client, u"sortPacketButton"_s, u"Сорт"_s);
+    sortPacketButton->setToolTip(
+        u"В первом поле указать отдел в котором будет проводиться сортировка по списку"_s);
+    place(sortPacketButton, 303, 314, 50, 23, leftBottom);
+    slot = named(new StatusLabel(u"Слот"_s, u"Слот: "_s, u"Слот не определён"_s, client),
+                 u"slot"_s);
+    slot->setFont(sansFont(12, true));
+    setTextColour(slot, red);
+    placeText(slot, 362, 319, 31, 14, leftBottom);
+    exchangeOperationBox = freeTextCombo(new QComboBox(client), u"exchangeOperationBox"_s,
+                                         exchangeOperationPresets());
+    exchangeOperationBox->setToolTip(u"Операции над номерами с биржи"_s);
+    place(exchangeOperationBox, 8, 342, 145, 22, leftBottom);
+    exchangePostfixBox = freeTextCombo(new QComboBox(client), u"exchangePostfixBox"_s,
+                                       exchangePostfixPresets());
+    exchangePostfixBox->setToolTip(u"Постфикс"_s);
+    place(exchangePostfixBox, 159, 342, 57, 22, leftBottom);
+    exchangePacketButton = pushButton(client, u"exchangePacketButton"_s, u"Пакетные - Биржа"_s);
+    place(exchangePacketButton, 222, 342, 131, 23, leftBottom);
+    addAllCheck = named(new QCheckBox(u"добавить 'все.'"_s, client), u"addAllCheck"_s);
+    placeText(addAllCheck, 360, 345, 105, 20, leftBottom);
+    basePathEdit = named(new QLineEdit(u"staff.hjt"_s, client), u"basePathEdit"_s);
+    basePathEdit->setToolTip(u"Путь к базе стафа"_s);
+    place(basePathEdit, 8, 370, 208, 22, leftBottom);
+    loadBaseButton = pushButton(client, u"loadBaseButton"_s, u"Загрузить"_s);
+    place(loadBaseButton, 222, 370, 66, 22, leftBottom);
+    chooseBaseButton = pushButton(client, u"chooseBaseButton"_s, u"Выбрать"_s);
+    place(chooseBaseButton, 292, 370, 61, 22, leftBottom);
+    openBaseButton = pushButton(client, u"openBaseButton"_s, u"Открыть"_s);
+    place(openBaseButton, 359, 371, 61, 22, leftBottom);
+
+    // Lore quote buttons, bottom right.
+    quoteBoltButton = pushButton(client, u"quoteBoltButton"_s, u"болт"_s);
+    place(quoteBoltButton, 510, 313, 37, 25, rightBottom);
+    quoteGButton = pushButton(client, u"quoteGButton"_s, u"г"_s);
+    place(quoteGButton, 549, 313, 23, 25, rightBottom);
+    quoteGgButton = pushButton(client, u"quoteGgButton"_s, u"гг"_s);
+    place(quoteGgButton, 574, 313, 23, 25, rightBottom);
+    quoteSgButton = pushButton(client, u"quoteSgButton"_s, u"сг"_s);
+    place(quoteSgButton, 600, 313, 23, 25, rightBottom);
+    quoteKgButton = pushButton(client, u"quoteKgButton"_s, u"кг"_s);
+    place(quoteKgButton, 625, 313, 23, 25, rightBottom);
+
+    // Quick slots: the load row above the save row.
+    const int loadLefts[] = {654, 692, 732};
+    const int saveLefts[] = {653, 692, 732};
+    for (int slot = 1; slot <= quickSlotCount; ++slot) {
+        const QString number = QString::number(slot);
+        QPushButton *load = pushButton(client, u"quickLoad%1Button"_s.arg(slot), number);
+        load->setIcon(loadSlotPicture());
+        place(load, loadLefts[slot - 1], 312, 36, 25, rightBottom);
+        quickLoadButton(slot) = load;
+        QPushButton *save = pushButton(client, u"quickSave%1Button"_s.arg(slot), number);
+        save->setIcon(saveSlotPicture());
+        place(save, saveLefts[slot - 1], 341, 36, 25, rightBottom);
+        quickSaveButton(slot) = save;
+        for (QPushButton *button : {load, save})
+            button->setIconSize(QSize(16, 16));
+        setQuickSlotHint(slot, quickSlotEmptyHint(slot));
+    }
+
+    autoSortCheck = named(new QCheckBox(u"АвтоСорт"_s, client), u"autoSortCheck"_s);
+    autoSortCheck->setChecked(true);
+    placeText(autoSortCheck, 806, 314, 78, 17, rightBottom);
+    // The link shows the address without its scheme, to fit its place beside the slot buttons.
+    const QUrl community(communityPageAddress.toString());
+    communityLink = named(new LinkLabel(community.host() + community.path(), client),
+                          u"communityLink"_s);
+    communityLink->setToolTip(u"Группа вконтакте"_s);
+    communityLink->setFont(sansFont(12, true));
+    communityLink->setCursor(Qt::PointingHandCursor);
+    setTextColour(communityLink, navy);
+    // It may widen to the left, but not up to the quick-save buttons (their right edge 768).
+    placeText(communityLink, 811, 349, 73, 14, rightBottom, 811 + 73 - 768 - 6);
+    colourLabel = named(new QLabel(u"Цвет"_s, client), u"colourLabel"_s);
+    colourLabel->setFont(sansFont(12, true));
+    placeText(colourLabel, 661, 373, 31, 14, rightBottom);
+    backgroundColourPicker = named(new ColourPicker(client), u"backgroundColourPicker"_s);
+    backgroundColourPicker->setSelectedColour(colourFromRgb(0, 0, 0));
+    place(backgroundColourPicker, 698, 369, 91, 22, rightBottom);
+    textColourPicker = named(new ColourPicker(client), u"textColourPicker"_s);
+    textColourPicker->setSelectedColour(colourFromRgb(0xC0, 0xC0, 0xC0));
+    place(textColourPicker, 795, 369, 89, 22, rightBottom);
+
+    // Hidden stores and buffers: no widgets at all, so nothing a player cannot see reaches the accessibility tree or the tab order.
+    copyBuffer = named(new CopyBuffer(this), u"copyBuffer"_s);
+    copyAllBuffer = named(new CopyBuffer(this), u"copyAllBuffer"_s);
+    itemIndexModel = named(new ItemIndexModel(itemIndex, this), u"itemIndexModel"_s);
+    keyboardLayoutAction = named(new QAction(u"Язык"_s, this), u"keyboardLayoutAction"_s);
+
+    buildMenus();
+    resize(designClientSize);
+    move(0, 0);
+}
+
+void MainWindow::buildMenus()
+{
+    listMenu = named(new QMenu(this), u"listMenu"_s);
+    copyAction = menuAction(this, u"copyAction"_s, u"Копировать"_s,
+                            QKeySequence(Qt::CTRL | Qt::Key_C));
+    copyAllAction = menuAction(this, u"copyAllAction"_s, u"Копировать все"_s);
+    pasteAction = menuAction(this, u"pasteAction"_s, u"Вставить"_s,
+                             QKeySequence(Qt::CTRL | Qt::Key_V));
+    cutAction = menuAction(this, u"cutAction"_s, u"Вырезать"_s, QKeySequence(Qt::CTRL | Qt::Key_X));
+    listMenuSeparator1 = menuSeparator(this, u"listMenuSeparator1"_s);
+    deleteAction = menuAction(this, u"deleteAction"_s, u"Удалить"_s, QKeySequence(Qt::Key_Delete));
+    selectAllAction = menuAction(this, u"selectAllAction"_s, u"Выделить все"_s,
+                                 QKeySequence(Qt::CTRL | Qt::Key_A));
+    sortListAction = menuAction(this, u"sortListAction"_s, u"Сортировать"_s,
+                                QKeySequence(Qt::CTRL | Qt::Key_S));
+    listMenuSeparator2 = menuSeparator(this, u"listMenuSeparator2"_s);
+    saveListAction = menuAction(this, u"saveListAction"_s, u"Сохранить список"_s);
+    loadListAction = menuAction(this, u"loadListAction"_s, u"Загрузить список"_s);
+    const QList<QAction *> listActions = {copyAction,      copyAllAction,      pasteAction,
+                                          cutAction,       listMenuSeparator1, deleteAction,
+                                          selectAllAction, sortListAction,     listMenuSeparator2,
+                                          saveListAction,  loadListAction};
+    listMenu->addActions(listActions);
+    itemList->addActions(listActions); // their shortcuts live while the list has the focus
+    // The list's history, after the list's own commands: its keys work in the whole window.
+    historySeparator = menuSeparator(this, u"historySeparator"_s);
+    // Ctrl+letter finds its Latin key only where a Latin layout is installed beside the
+    // Russian one; F11 and Shift+F11 work with any layout.
+    undoAction = menuAction(this, u"undoAction"_s, u"Отменить"_s);
+    undoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::Key_F11)});
+    redoAction = menuAction(this, u"redoAction"_s, u"Вернуть"_s);
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_Y),
+                              QKeySequence(Qt::SHIFT | Qt::Key_F11)});
+    for (QAction *action : {undoAction, redoAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false);
+        addAction(action);
+    }
+    // F1 is the help key of every Windows program, and the key a screen reader's user presses
+    // for help. Shift+F3 is free in the window, in its text fields and in the usual screen
+    // readers and desktops (Ctrl+F-keys switch workspaces on some Linux desktops, Alt+F-keys
+    // belong to window managers, Shift+F1 is "What's This?"), and reaches the program under
+    // any keyboard layout.
+    compareAction = menuAction(this, u"compareAction"_s, u"Сравнить"_s,
+                               QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    compareAction->setShortcutContext(Qt::WindowShortcut);
+    compareAction->setEnabled(false);
+    addAction(compareAction);
+    helpAction = menuAction(this, u"helpAction"_s, u"Справка"_s, QKeySequence(Qt::Key_F1));
+    helpAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(helpAction);
+    // Shift+F2 beside F2 «Добавить»: the other command that takes the clipboard. It stays
+    // after the list's own items, whose order players know.
+    captureAction = menuAction(this, u"captureAction"_s, u"В базу"_s,
+                               QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    captureAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(captureAction);
+    listMenu->addActions({historySeparator, undoAction, redoAction, compareAction, captureAction});
+    itemList->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    tableMenu = named(new QMenu(this), u"tableMenu"_s);
+    sortByLevelAction = menuAction(this, u"sortByLevelAction"_s, u"Сортировка"_s,
+                                   QKeySequence(Qt::CTRL | Qt::Key_S));
+    copyRowAction = menuAction(this, u"copyRowAction"_s, u"Копировать"_s,
+                               QKeySequence(Qt::CTRL | Qt::Key_C));
+    deleteRowAction = menuAction(this, u"deleteRowAction"_s, u"Удалить"_s,
+                                 QKeySequence(Qt::Key_Delete));
+    const QList<QAction *> tableActions = {sortByLevelAction, copyRowAction, deleteRowAction};
+    tableMenu->addActions(tableActions);
+    itemTable->addActions(tableActions);
+    itemTable->setContextMenuPolicy(Qt::CustomContextMenu);
+}

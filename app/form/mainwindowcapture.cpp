@@ -23,6 +23,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+/// Captures records into the capture file, each compared with the staff base's record of its
+/// item when the capture file has none.
+CaptureOutcome captureBesideStaffBase(const QString &path, const QList<IdentifiedRecord> &records,
+                                      const StaffBase &staff)
+{
+    return captureRecords(path, records,
+                          [&staff](QStringView name) { return staffRecordNamed(staff, name); });
+}
+
 /// The items of a capture as «Отменить» and «Вернуть» say them: a few by name, each once;
 /// more as their count.
 QString capturedNamesSpoken(QStringList names)
@@ -76,9 +85,8 @@ void MainWindow::captureFromClipboard()
                         u"базу стафа."_s.arg(QDir::toNativeSeparators(m_captureFilePath)));
 
     const BusyCursor busy;
-    const CaptureOutcome outcome = captureRecords(
-        m_captureFilePath, paste.records,
-        [this](QStringView name) { return staffRecordNamed(BaseLines.staff(), name); });
+    const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, paste.records,
+                                                          BaseLines.staff());
     if (outcome.written) {
         QStringList names;
         for (const CaptureStep::Item &item : outcome.step.items)
@@ -183,9 +191,8 @@ bool MainWindow::redoLastCapture()
     QList<IdentifiedRecord> records;
     for (const CaptureStep::Item &item : m_lastCapture->step.items)
         records.append({item.name, item.after});
-    const CaptureOutcome outcome = captureRecords(
-        m_captureFilePath, records,
-        [this](QStringView name) { return staffRecordNamed(BaseLines.staff(), name); });
+    const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, records,
+                                                          BaseLines.staff());
     m_lastCapture->undone = false;
     if (outcome.written)
         m_lastCapture->step = outcome.step;

@@ -308,6 +308,9 @@ def refused_while_running(wine, setup, program, working, qt_mingw, scratch):
     finally:
         process.kill()
         process.wait(timeout=60)
+        # A killed Windows process can keep its files open in the wine server for a while; the
+        # uninstall below must not find the program still holding them.
+        wine.run("wineserver", "-k", timeout=60)
     check(snapshot(program) == before_program,
           "the refused install or uninstall changed the program folder")
     check(snapshot(working) == before_working,
@@ -390,9 +393,10 @@ def main():
             check(wine.run("wine", os.path.join(program, "uninstall.exe"), "/S").returncode == 0,
                   "the uninstaller failed")
             # The uninstaller runs on from a copy of itself, so its end is waited for.
+            # On a loaded machine wine may take minutes to start the copy.
             wait_for("the program files to go",
                      lambda: not any(os.path.exists(os.path.join(program, name))
-                                     for name in PROGRAM_FILES + [LIST]))
+                                     for name in PROGRAM_FILES + [LIST]), timeout=300)
             wait_for("the shortcut to go", lambda: not os.path.exists(shortcut))
             check(not wine.has_uninstall_entry(), "the uninstall entry is still there")
             check(files_below(program) == sorted(PLAYER_FILES),

@@ -1,0 +1,78 @@
+#pragma once
+
+// The files of a merge of bases: the staff base merged into (read, backed up, written once and
+// checked against the file as read), the other base, the stored copy of the other base as it
+// was last merged with the records the player declined, the backups, and taking a merge back.
+//
+// In the working folder the program keeps:
+//   «merge/<other file's name>»            the other base as it was merged last, byte for byte
+//   «merge/<other file's name>.declined.txt» the records declined at its merges
+//   «backups/<staff base's name>.<yyyyMMdd-HHmmss>.hjt» the staff base before each merge,
+//                                           byte for byte, the last ten kept
+
+#include "base/basemerge.h"
+#include "text/stoptoken.h"
+#include "text/textfile.h"
+
+#include <QByteArray>
+#include <QString>
+
+inline constexpr QStringView mergeFolderName = u"merge";
+inline constexpr QStringView backupFolderName = u"backups";
+inline constexpr int keptBackups = 10;
+
+/// Where the stored copy of the other base `otherPath` is kept in `workingFolder`.
+QString storedCopyPath(const QString &workingFolder, const QString &otherPath);
+/// Where the records declined at merges of `otherPath` are kept.
+QString declinedRecordsPath(const QString &workingFolder, const QString &otherPath);
+
+/// Both files read and the merge worked out, before the preview.
+struct PreparedMerge
+{
+    QString basePath;  ///< the staff base merged into
+    QString otherPath; ///< the other base
+    bool fromCaptureFile = false; ///< the other base is the capture file: moved items leave it
+    FileStamp baseStamp;
+    FileStamp otherStamp;
+    DecodedText base;
+    DecodedText other;
+    DeclinedRecords declined;
+    MergePlan plan;
+};
+
+/// Reads the staff base and the other base, the stored copy and the declined records, and
+/// plans the merge. Throws TarnError "Cannot open file ..." with the reason when a file cannot
+/// be read, is too large, or is not a TreePad file («это не файл TreePad»), and when both
+/// paths are one file; throws ReadStopped when `stop` is asked for.
+PreparedMerge prepareMerge(const QString &basePath, const QString &otherPath,
+                           const QString &workingFolder, bool fromCaptureFile,
+                           const StopToken &stop = {});
+
+/// What a written merge changed, so that it can be taken back.
+struct MergeStep
+{
+    QString basePath;
+    QByteArray baseBefore; ///< the staff base's bytes before
+    QByteArray baseAfter;  ///< and after
+    QString backupPath;    ///< the backup made before writing
+    QString capturePath;   ///< empty unless moved items left the capture file
+    QByteArray captureBefore;
+    QByteArray captureAfter; ///< empty when the capture file was removed
+    MergeResult result;
+};
+
+/// Applies the choices and writes: first the backup (and the oldest backups beyond
+/// keptBackups go), then the staff base in one atomic write, checked just before it replaces
+/// the file that the file is still the one read (otherwise nothing is written and TarnError
+/// says the base changed meanwhile); then the stored copy and the declined records; then, from
+/// the capture file, the moved items leave. The base keeps its encoding and line ends; a
+/// character it cannot write stops everything before the backup, naming the item and the
+/// character. Throws TarnError "Cannot create file ..." with the reason; what was written
+/// before a failure is put back.
+MergeStep writeMerge(const PreparedMerge &prepared, const QList<MergeChoice> &choices,
+                     const QString &workingFolder);
+
+/// Takes a merge back: the staff base (and the capture file) get their bytes from before,
+/// when each is still as the merge left it. Throws TarnError, changing nothing, when one was
+/// changed since, saying so and naming the backup.
+void undoMerge(const MergeStep &step);

@@ -29,8 +29,8 @@ QString declinedRecordsPath(const QString &workingFolder, const QString &otherPa
 /// Both files read and the merge worked out, before the preview.
 struct PreparedMerge
 {
-    QString basePath;  ///< the staff base merged into
-    QString otherPath; ///< the other base
+    QString basePath;             ///< the staff base merged into
+    QString otherPath;            ///< the other base
     bool fromCaptureFile = false; ///< the other base is the capture file: moved items leave it
     FileStamp baseStamp;
     FileStamp otherStamp;

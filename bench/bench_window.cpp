@@ -75,7 +75,7 @@ public:
         QDir::setCurrent(m_folder.path());
         m_form = std::make_unique<MainWindow>(&m_services);
         // Until the start-up fills the window itself, load the base and the list here.
-        if (m_form->BaseLines.isEmpty()) {
+        if (m_form->context().base.isEmpty()) {
             m_form->basePathEdit->setText(u"staff.hjt"_s);
             m_form->clickLoadBase();
         }
@@ -203,7 +203,7 @@ void addWindow(const SuiteConfig &config, const QString &name, int items,
             WindowFixture &fixture = windowFor(items);
             fixture.resetList();
             body(state, fixture);
-            state.counters["items"] = double(fixture.form().itemIndex.size());
+            state.counters["items"] = double(fixture.form().context().itemIndex.size());
         })
         ->UseManualTime()
         ->Unit(unit);
@@ -217,7 +217,7 @@ void addPaste(const SuiteConfig &config, const QString &name, int items,
     addWindow(
         config, name, items,
         [clipboard](benchmark::State &state, WindowFixture &f) {
-            f.services().clipboard = clipboard(f.form().itemIndex);
+            f.services().clipboard = clipboard(f.form().context().itemIndex);
             f.form().autoSortCheck->setChecked(true);
             ClickTimer timer(state);
             for (auto _ : state) {
@@ -356,7 +356,7 @@ void registerListWork(const SuiteConfig &config, int items)
             config, u"window/rebuild_table/"_s + QString::number(count), items,
             [count](benchmark::State &state, WindowFixture &f) {
                 // Two lists that differ in every row, shown in turn.
-                const ItemIndex &index = f.form().itemIndex;
+                const ItemIndex &index = f.form().context().itemIndex;
                 const QStringList lists[2] = {listEntries(index, count, 0),
                                               listEntries(index, count, 1)};
                 ClickTimer timer(state);
@@ -382,7 +382,7 @@ void registerListWork(const SuiteConfig &config, int items)
     addWindow(
         config, u"window/parse_paste/5000"_s, items,
         [](benchmark::State &state, WindowFixture &f) {
-            const QStringList paste = pastedLines(f.form().itemIndex, listEntryCount,
+            const QStringList paste = pastedLines(f.form().context().itemIndex, listEntryCount,
                                                   listEntryCount);
             ClickTimer timer(state);
             for (auto _ : state) {
@@ -449,8 +449,8 @@ void registerListWork(const SuiteConfig &config, int items)
         config, u"window/capture/2000"_s, items,
         [](benchmark::State &state, WindowFixture &f) {
             QString paste;
-            const StaffBase &staff = f.form().BaseLines.staff();
-            for (const QString &name : spreadNames(f.form().itemIndex, 2000, 11)) {
+            const StaffBase &staff = f.form().context().base.staff();
+            for (const QString &name : spreadNames(f.form().context().itemIndex, 2000, 11)) {
                 const QStringList record = staffRecordNamed(staff, name);
                 if (!record.isEmpty())
                     paste += record.join(u"\r\n"_s) + u"\r\nзаряды 2\r\n\r\n"_s;
@@ -490,7 +490,7 @@ void registerStartUp(const SuiteConfig &config, int items)
                 const bool exposed = QTest::qWaitForWindowExposed(form.get());
                 settle();
                 state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-                loaded = form->itemIndex.size();
+                loaded = form->context().itemIndex.size();
                 form.reset();
                 settle();
                 if (!exposed) {

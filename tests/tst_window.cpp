@@ -493,10 +493,11 @@ private slots:
         QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.openFilters, QStringList{u"hjt treepad (*.hjt);;all files (*.*)"_s});
         QCOMPARE(m_form->basePathEdit->text(), u"staff.hjt"_s);
-        QCOMPARE(m_form->itemIndex.size(), 2);
-        QCOMPARE(m_form->itemIndexModel->rowCount(), 2);
-        QCOMPARE(m_form->itemIndexModel->index(1, 0).data().toString(), u"синий плащ"_s);
-        QVERIFY(!m_form->BaseLines.isEmpty());
+        QCOMPARE(m_form->context().itemIndex.size(), 2);
+        QCOMPARE(m_form->context().itemIndexModel()->rowCount(), 2);
+        QCOMPARE(m_form->context().itemIndexModel()->index(1, 0).data().toString(),
+                 u"синий плащ"_s);
+        QVERIFY(!m_form->context().base.isEmpty());
 
         const QString other = m_dir->filePath(u"other.hjt"_s);
         writeTextFile(other, {u"Предмет 'перо', Тип предмета: Обычный"_s, u"мин.уровень 1"_s},
@@ -504,8 +505,8 @@ private slots:
         m_services.openAnswer = other;
         QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
         QCOMPARE(m_form->basePathEdit->text(), other);
-        QCOMPARE(m_form->itemIndex.size(), 1);
-        QCOMPARE(m_form->BaseLines.lineCount(), 2);
+        QCOMPARE(m_form->context().itemIndex.size(), 1);
+        QCOMPARE(m_form->context().base.lineCount(), 2);
         QVERIFY(m_services.errors.isEmpty());
     }
 
@@ -513,12 +514,12 @@ private slots:
     {
         writeBase(u"staff.hjt"_s);
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
-        QCOMPARE(m_form->itemIndex.size(), 2);
+        QCOMPARE(m_form->context().itemIndex.size(), 2);
         m_form->basePathEdit->setText(u"nothere.hjt"_s);
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_form->loreView->toPlainText(), u"файл базы не найден"_s);
-        QVERIFY(m_form->BaseLines.isEmpty());
-        QVERIFY(m_form->itemIndex.isEmpty());
+        QVERIFY(m_form->context().base.isEmpty());
+        QVERIFY(m_form->context().itemIndex.isEmpty());
         QVERIFY(m_services.errors.isEmpty());
     }
 
@@ -535,14 +536,14 @@ private slots:
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY2(m_services.errors[0].startsWith(u"Cannot open file \"folder.hjt\"."_s),
                  qPrintable(m_services.errors[0]));
-        QVERIFY(m_form->BaseLines.isEmpty());
-        QCOMPARE(m_form->itemIndex.size(), 2);
+        QVERIFY(m_form->context().base.isEmpty());
+        QCOMPARE(m_form->context().itemIndex.size(), 2);
         QCOMPARE(m_form->loreView->toPlainText(), lore);
 
         m_form->basePathEdit->setText(u"staff.hjt"_s);
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.errors.size(), 1);
-        QCOMPARE(m_form->BaseLines.lineCount(), 11);
+        QCOMPARE(m_form->context().base.lineCount(), 11);
     }
 
     /// The real desktop's error boxes of the start-up (a bad settings.ini, staff.hjt a folder)

@@ -87,8 +87,8 @@ private slots:
         m_services = FakeUiServices();
         m_form = std::make_unique<MainWindow>(&m_services);
         m_form->autoSortCheck->setChecked(false);
-        m_form->setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s},
-                              {u"кольцо"_s, u"5"_s, u"Вн Ва Сл"_s, u"3 2 5"_s}});
+        m_form->context().setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s},
+                                        {u"кольцо"_s, u"5"_s, u"Вн Ва Сл"_s, u"3 2 5"_s}});
     }
     void cleanup()
     {
@@ -281,7 +281,7 @@ private slots:
     /// change events themselves reach the real accessibility bus: tests/e2e/atspi_e2e.py.)
     void changesAreAnnounced()
     {
-        m_form->setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s}});
+        m_form->context().setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s}});
         m_services.clipboard = u"шлем\r\nкольцо\r\n"_s;
         m_services.announcements.clear(); // the start-up's word on the base
         m_form->addFromClipboard();

@@ -232,7 +232,7 @@ private slots:
             "Загрузить список, не читается",
             [](MainWindow &form, FakeUiServices &desk) {
                 desk.openAnswer = u"нет такого.txt"_s;
-                form.guarded([&] { form.loadListFromFile(); });
+                form.context().guarded([&] { form.loadListFromFile(); });
             },
             QString());
     }
@@ -248,7 +248,7 @@ private slots:
     void failedCommandSaysNothingMore()
     {
         m_services.openAnswer = u"нет такого.txt"_s;
-        m_form->guarded([this] { m_form->loadListFromFile(); });
+        m_form->context().guarded([this] { m_form->loadListFromFile(); });
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.announcements.isEmpty());
     }

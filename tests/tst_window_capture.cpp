@@ -161,7 +161,7 @@ private slots:
         QVERIFY(w.captureBytes().contains(cp1251(u"\r\nкольцо ветра\r\n1\r\n"_s)));
         QVERIFY(!w.shownView()); // nothing to compare with
 
-        QCOMPARE(w->itemIndex.size(), 3);
+        QCOMPARE(w->context().itemIndex.size(), 3);
         w.showEntries({u"кольцо ветра"_s, u"шлем стража"_s});
         QCOMPARE(w.tableLevel(0), u"20"_s);
         QCOMPARE(w.tableLevel(1), u"10"_s);
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(w.services.announcements.size(), announced); // heard once, with the window
         // The lore shown follows; the table and the searches list the item once.
         QCOMPARE(w->loreView->toPlainText(), kNewSword.join(u'\n'));
-        QCOMPARE(w->itemIndex.size(), 2);
+        QCOMPARE(w->context().itemIndex.size(), 2);
         CaptureView *view = w.shownView();
         QVERIFY(view);
         QCOMPARE(view->changes()->toPlainText(),
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(w->undoAction->isEnabled());
         w->undoAction->trigger();
         QVERIFY(!QFile::exists(w.capturePath()));
-        QCOMPARE(w->itemIndex.find(u"кольцо ветра"), -1);
+        QCOMPARE(w->context().itemIndex.find(u"кольцо ветра"), -1);
         QCOMPARE(w.lastAnnouncement(), u"Отменено: В базу, кольцо ветра"_s);
         QVERIFY(!w->undoAction->isEnabled());
 
@@ -288,7 +288,7 @@ private slots:
         QVERIFY2(w.services.errors.first().contains(told), qPrintable(w.services.errors.first()));
         QCOMPARE(w.captureBytes(), captureBefore);
         QCOMPARE(w.services.announcements.size(), announced);
-        QCOMPARE(w->itemIndex.size(), 2);
+        QCOMPARE(w->context().itemIndex.size(), 2);
     }
 
     /// A player without a staff base captures into a new capture file: a missing base is no
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(w.services.errors, QStringList());
         QCOMPARE(w.lastAnnouncement(), u"Возвращено: В базу, кольцо ветра"_s);
         QCOMPARE(w.captureBytes(), withRing);
-        QVERIFY(w->itemIndex.find(u"кольцо ветра") >= 0);
+        QVERIFY(w->context().itemIndex.find(u"кольцо ветра") >= 0);
         QVERIFY(!w->redoAction->isEnabled());
         QVERIFY(w->undoAction->isEnabled());
 
@@ -391,7 +391,7 @@ private slots:
         w.form = std::make_unique<MainWindow>(&w.services);
         w->basePathEdit->setText(w.staffPath);
         w->loadBase();
-        QVERIFY(w->itemIndex.find(u"кольцо ветра") >= 0);
+        QVERIFY(w->context().itemIndex.find(u"кольцо ветра") >= 0);
 
         w.showEntries({u"кольцо ветра"_s});
         QFile file(w.capturePath());

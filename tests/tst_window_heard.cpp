@@ -255,7 +255,7 @@ private slots:
         QTest::addColumn<Command>("command");
         QTest::newRow("быстрое сохранение") << Command([](MainWindow &form) { form.quickSave1(); });
         QTest::newRow("Загрузить список, не читается") << Command([](MainWindow &form) {
-            form.guarded([&] { form.showListFile(u"нет такого.txt"_s); });
+            form.context().guarded([&] { form.showListFile(u"нет такого.txt"_s); });
         });
     }
     void boxesSpeakAlone()

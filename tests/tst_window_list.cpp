@@ -52,9 +52,9 @@ struct Window
         QDir::setCurrent(dir.path());
         form = std::make_unique<MainWindow>(&services);
         form->autoSortCheck->setChecked(false);
-        form->setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s},
-                            {u"амулет"_s, u"20"_s, u"Сет Ма"_s, u"1 2"_s},
-                            {u"кольцо"_s, u"5"_s, u"Вн Ва Сл"_s, u"3 2 5"_s}});
+        form->context().setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s},
+                                      {u"амулет"_s, u"20"_s, u"Сет Ма"_s, u"1 2"_s},
+                                      {u"кольцо"_s, u"5"_s, u"Вн Ва Сл"_s, u"3 2 5"_s}});
     }
     ~Window()
     {

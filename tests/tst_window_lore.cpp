@@ -140,7 +140,7 @@ private slots:
     void selectingAnEntryShowsItsColouredRecord()
     {
         Window w;
-        QCOMPARE(w->BaseLines.headerLines().size(), 6);
+        QCOMPARE(w->context().base.headerLines().size(), 6);
         w.setEntries({u"шлем"_s, u"3. старый фонарь"_s, u"кольцо"_s});
         QVERIFY(w.showActive());
         w.clickEntry(1);

@@ -211,8 +211,8 @@ StartedWindow startedWindow(const MainWindow &form, const FakeUiServices &servic
                        form.windowTitle(),
                        form.loreView->toPlainText(),
                        form.loreView->accessibleDescription(),
-                       form.itemIndex.size(),
-                       form.BaseLines.lineCount(),
+                       form.context().itemIndex.size(),
+                       form.context().base.lineCount(),
                        form.itemList->state().entries,
                        form.listedNames(),
                        form.countLabel->text(),
@@ -244,7 +244,7 @@ private:
         QVERIFY(m_form->baseLoadPending());
         // Nothing of the base yet: no table rows, no "нет в базе" for any entry.
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
-        QCOMPARE(m_form->itemIndex.size(), 0);
+        QCOMPARE(m_form->context().itemIndex.size(), 0);
         QCOMPARE(m_form->itemTable->rowCount(), 1);
     }
     QStringList entries() const { return m_form->itemList->state().entries; }
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(m_form->loreView->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0));
         // The base came from the restored path (settings before the load), so the help text
         // stays and the table finds the levels (the list before the table).
-        QCOMPARE(m_form->itemIndex.size(), 2);
+        QCOMPARE(m_form->context().itemIndex.size(), 2);
         QVERIFY(m_form->loreView->toPlainText().startsWith(u"реж таймер да"_s));
         const QStringList listed{u"синий плащ"_s, u"12. ржавый ключ"_s, u"сапоги"_s};
         QCOMPARE(entries(), listed);
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(m_form->itemList->palette().color(QPalette::Base),
                  background == kNavy ? QColor(0, 0, 0x80) : QColor(Qt::black));
         // Everything after the settings still ran.
-        QCOMPARE(m_form->itemIndex.size(), 2);
+        QCOMPARE(m_form->context().itemIndex.size(), 2);
         QCOMPARE(entries(), (QStringList{u"синий плащ"_s, u"ржавый ключ"_s}));
         QCOMPARE(m_form->listedNames(), entries());
         QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
@@ -943,7 +943,7 @@ private slots:
         QTest::qWait(200); // the old file's read ends and hands back level 15
         clickListEntry(m_form->itemList, 0);
         QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 30"_s));
-        QCOMPARE(m_form->itemIndex.level(1), u"30"_s);
+        QCOMPARE(m_form->context().itemIndex.level(1), u"30"_s);
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
         QCOMPARE(m_services.errors, QStringList());
     }
@@ -987,7 +987,7 @@ private slots:
 
         failuresLeft = 0;
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
-        QCOMPARE(m_form->itemIndex.level(1), u"17"_s);
+        QCOMPARE(m_form->context().itemIndex.level(1), u"17"_s);
         failEveryTry(18);
         QCOMPARE(m_services.errors.size(), 2);
     }

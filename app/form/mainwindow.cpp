@@ -1,5 +1,7 @@
 #include "app/form/mainwindow.h"
 
+#include "app/form/windowcontext.h"
+
 #include "app/desktop/backgroundsaver.h"
 #include "app/desktop/basefilewatch.h"
 #include "app/desktop/basereader.h"
@@ -78,7 +80,9 @@ bool isLeftClick(const QEvent *event)
 MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *parent)
     : QMainWindow(parent), m_baseLoadAtStart(baseLoad)
 {
-    setUiServices(services);
+    m_context = new WindowContext(services, this, this);
+    // No handler sees a half-loaded base: the start-up's load is finished first.
+    m_context->beforeHandler = [this] { finishBaseLoad(); };
     // Before the first widget: a screen reader that is already listening gets the readings
     // of the window's own widgets from their first event on.
     installAccessibleParts();
@@ -87,10 +91,10 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
     // The base follows its file: a change saved by another program is read again.
     m_baseWatch = new BaseFileWatch(this);
     connect(m_baseWatch, &BaseFileWatch::settledChange, this,
-            [this] { reportErrors([this] { reloadChangedBase(); }); });
+            [this] { m_context->reportErrors([this] { reloadChangedBase(); }); });
     m_baseReload = new BaseReload(this);
     m_baseReload->onLoaded = [this](const QString &path, StaffBaseLoad load) {
-        reportErrors([&] { takeUpBaseReload(path, std::move(load)); });
+        m_context->reportErrors([&] { takeUpBaseReload(path, std::move(load)); });
     };
     m_baseReload->onFailed = [this](const QString &path, const QString &message) {
         tellFailedReload(path, message);
@@ -99,9 +103,9 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
     m_captureFilePath = QDir::current().absoluteFilePath(captureFileName.toString());
     m_captureWatch = new BaseFileWatch(this);
     connect(m_captureWatch, &BaseFileWatch::settledChange, this,
-            [this] { reportErrors([this] { rereadChangedCaptureFile(); }); });
+            [this] { m_context->reportErrors([this] { rereadChangedCaptureFile(); }); });
     makeAccessible();
-    reportErrors([this] { startUp(); });
+    m_context->reportErrors([this] { startUp(); });
     // Changes from here on are saved shortly after they happen; the start-up's own restoring
     // is what the files already hold.
     startBackgroundSaves();
@@ -112,43 +116,6 @@ MainWindow::~MainWindow()
     // A load still running has its worker waited for before the window's members go.
     m_baseReader.reset();
     delete m_baseReload;
-    // The index model reads itemIndex, a member that goes before the child objects.
-    delete itemIndexModel;
-}
-
-void MainWindow::setUiServices(UiServices *services)
-{
-    if (services) {
-        m_services = services;
-        return;
-    }
-    if (!m_desktopServices)
-        m_desktopServices = std::make_unique<DesktopUiServices>(this);
-    m_services = m_desktopServices.get();
-}
-
-void MainWindow::guarded(const std::function<void()> &handler)
-{
-    finishBaseLoad();
-    reportErrors(handler);
-}
-
-void MainWindow::reportErrors(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const TarnError &error) {
-        m_services->showError(error.message());
-    } catch (const std::exception &error) {
-        m_services->showError(QString::fromUtf8(error.what()));
-    }
-}
-
-void MainWindow::setItemIndex(ItemIndex index)
-{
-    itemIndexModel->beginReplace();
-    itemIndex = std::move(index);
-    itemIndexModel->endReplace();
 }
 
 namespace {
@@ -188,29 +155,29 @@ bool MainWindow::setItemTableRowFromCode(int row)
 
 QString MainWindow::runOpenDialog1()
 {
-    return m_services->openFileName(QString(), staffBaseFilter);
+    return m_context->services().openFileName(QString(), staffBaseFilter);
 }
 
 QString MainWindow::runSaveDialog1()
 {
-    return m_services->saveFileName(QString(), saveListFilter);
+    return m_context->services().saveFileName(QString(), saveListFilter);
 }
 
 QString MainWindow::runOpenDialog2()
 {
-    return m_services->openFileName(QString(), loadListFilter);
+    return m_context->services().openFileName(QString(), loadListFilter);
 }
 
 void MainWindow::onClick(QPushButton *button, void (MainWindow::*handler)())
 {
     connect(button, &QPushButton::clicked, this,
-            [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+            [this, handler] { m_context->guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void MainWindow::wireEvents()
 {
     auto run = [this](void (MainWindow::*handler)()) {
-        return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { m_context->guarded([this, handler] { (this->*handler)(); }); };
     };
 
     onClick(addButton, &MainWindow::addFromClipboard);
@@ -305,11 +272,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (isLeftClick(event)) {
         if (watched == loreView->viewport())
-            guarded([this] { loreViewClicked(); });
+            m_context->guarded([this] { loreViewClicked(); });
         else if (watched == nameSearch)
-            guarded([this] { nameSearchClicked(); });
+            m_context->guarded([this] { nameSearchClicked(); });
         else if (watched == communityLink)
-            guarded([this] { openCommunityPage(); });
+            m_context->guarded([this] { openCommunityPage(); });
         return false;
     }
     if (event->type() == QEvent::KeyPress) {
@@ -323,7 +290,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             handler = &MainWindow::propertySearchKeyDown;
         if (handler) {
             int key = keyEvent->key();
-            guarded([&] { (this->*handler)(key, keyEvent->modifiers()); });
+            m_context->guarded([&] { (this->*handler)(key, keyEvent->modifiers()); });
             if (key != 0)
                 return false;
             // A search or filter ran: the player goes on in its result.
@@ -339,7 +306,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // The close saves the list and the settings, which do not need the base: a base still
     // loading does not hold it up.
     bool close = false;
-    reportErrors([&] { close = closeWithSaves(); });
+    m_context->reportErrors([&] { close = closeWithSaves(); });
     if (close) {
         m_backgroundSaver->stop();
         event->accept();
@@ -352,7 +319,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::SwitchKeyboardLayout()
 {
-    m_services->switchFromUsEnglishLayout();
+    m_context->services().switchFromUsEnglishLayout();
 }
 
 void MainWindow::switchKeyboardLayout()
@@ -367,10 +334,10 @@ void MainWindow::loreViewClicked()
 
 void MainWindow::loadBase()
 {
-    // The old lines go first: a file that cannot be read leaves BaseLines empty, while the
+    // The old lines go first: a file that cannot be read leaves m_context->base empty, while the
     // index keeps its rows.
     supersedeBaseReload();
-    BaseLines.setStaffBase(StaffBase(), ItemIndex());
+    m_context->base.setStaffBase(StaffBase(), ItemIndex());
     m_baseWatch->watch(basePathEdit->text());
     takeUpBaseLoad(LoadStaffBase(basePathEdit->text()));
 }
@@ -382,10 +349,11 @@ void MainWindow::takeUpBaseLoad(StaffBaseLoad load)
         loreView->setPlainText(baseMissingMessage());
         loreView->setAccessibleDescription(u"Сообщение загрузки базы стафа"_s);
     }
-    BaseLines.setStaffBase(std::move(load.lines), std::move(load.index));
+    m_context->base.setStaffBase(std::move(load.lines), std::move(load.index));
     readCaptureFile();
-    m_services->announce(load.fileMissing ? baseMissingMessage()
-                                          : baseLoadedSpoken(BaseLines.itemCount(), false));
+    m_context->services().announce(load.fileMissing
+                                       ? baseMissingMessage()
+                                       : baseLoadedSpoken(m_context->base.itemCount(), false));
 }
 
 void MainWindow::startBaseLoad()
@@ -399,7 +367,7 @@ void MainWindow::startBaseLoad()
     // start-up's messages; only a failure while reading comes when the load ends.
     checkStaffBaseOpens(path);
     supersedeBaseReload();
-    BaseLines.setStaffBase(StaffBase(), ItemIndex());
+    m_context->base.setStaffBase(StaffBase(), ItemIndex());
     m_baseWatch->watch(path);
     m_baseReader = std::make_unique<BaseReader>(path, this, [this] { finishBaseLoad(); });
     showBaseLoading(true);
@@ -420,9 +388,9 @@ void MainWindow::takeUpBaseReload(const QString &path, StaffBaseLoad load)
     if (path != m_baseWatch->path())
         return; // read from a file that is no longer the base
     showBaseLoading(false);
-    BaseLines.setStaffBase(std::move(load.lines), std::move(load.index));
+    m_context->base.setStaffBase(std::move(load.lines), std::move(load.index));
     readCaptureFile();
-    m_services->announce(baseLoadedSpoken(BaseLines.itemCount(), true));
+    m_context->services().announce(baseLoadedSpoken(m_context->base.itemCount(), true));
     m_baseReloadFailed = false;
     showReloadedBase();
 }
@@ -434,7 +402,7 @@ void MainWindow::tellFailedReload(const QString &path, const QString &message)
     showBaseLoading(false);
     // The base in memory stays; the next change of the file is tried again.
     if (!std::exchange(m_baseReloadFailed, true))
-        m_services->showError(message);
+        m_context->services().showError(message);
 }
 
 void MainWindow::supersedeBaseReload()
@@ -455,14 +423,14 @@ void MainWindow::finishBaseLoad()
     const bool waiting = !reader->isReady();
     if (waiting)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    reportErrors([&] { takeUpBaseLoad(reader->take()); });
+    m_context->reportErrors([&] { takeUpBaseLoad(reader->take()); });
     if (waiting)
         QApplication::restoreOverrideCursor();
     // The start-up's table step, which waited for the index.
-    reportErrors([this] { RebuildItemTable(); });
+    m_context->reportErrors([this] { RebuildItemTable(); });
     showBaseLoading(false);
     if (std::exchange(m_reloadAfterStartLoad, false))
-        reportErrors([this] { reloadChangedBase(); });
+        m_context->reportErrors([this] { reloadChangedBase(); });
 }
 
 void MainWindow::showBaseLoading(bool loading)
@@ -483,7 +451,7 @@ void MainWindow::openBaseInOutliner()
     // Only ever an existing local file, by its absolute path: a path is never read as an
     // address or a command line, and a relative one never reaches the desktop as "file:x",
     // which some desktops hand to the web browser.
-    m_services->openUrl(QUrl::fromLocalFile(existingFilePath(basePathEdit->text())));
+    m_context->services().openUrl(QUrl::fromLocalFile(existingFilePath(basePathEdit->text())));
 }
 
 void MainWindow::chooseBase()
@@ -496,7 +464,7 @@ void MainWindow::chooseBase()
 
 void MainWindow::openCommunityPage()
 {
-    m_services->openUrl(QUrl(communityPageAddress.toString()));
+    m_context->services().openUrl(QUrl(communityPageAddress.toString()));
 }
 
 void MainWindow::applyDarkColours(bool background)

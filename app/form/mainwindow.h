@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/form/windowcontext.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
 #include "base/itemindex.h"
@@ -74,16 +75,8 @@ public:
                         QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    /// Replaces the desktop services (nullptr: the real desktop again); not owned.
-    void setUiServices(UiServices *services);
-    UiServices &uiServices() const { return *m_services; }
-
-    /// Runs a handler of the player's action: the start-up's base load is finished first, so
-    /// that no handler sees a half-loaded base, and then the handler runs as `reportErrors`.
-    void guarded(const std::function<void()> &handler);
-    /// Runs one step; a TarnError or other std::exception ends it and its message is shown in
-    /// the error box. The steps before the error stand and the window stays usable.
-    void reportErrors(const std::function<void()> &step);
+    /// What the parts share: the services, the handlers' guard, the base and its index.
+    WindowContext &context() const { return *m_context; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -139,8 +132,6 @@ public:
         nullptr; ///< the lore view (no wrap; palette Text is the default colour)
     ItemTableWidget *itemTable = nullptr; ///< the item table, 4 columns, column 3 the ratings
     // ---- Hidden stores: no widgets, so never shown, focused or in the accessibility tree ----
-    /// The item index as a table over `itemIndex`: Name, Level, ClassHeader, Ratings.
-    ItemIndexModel *itemIndexModel = nullptr;
     CopyBuffer *copyBuffer = nullptr;    ///< packet and copy buffer
     CopyBuffer *copyAllBuffer = nullptr; ///< copy-all buffer
     /// "Язык": triggering it runs the keyboard-layout step (`switchKeyboardLayout`).
@@ -178,9 +169,6 @@ public:
     QAction *deleteRowAction = nullptr; ///< "Удалить" (Del): as the list's "Удалить"
 
     // ---- Shared state ---------------------------------------------------------------------
-    /// The staff base, replaced by every load, read together with the capture file.
-    CombinedBase BaseLines;
-    ItemIndex itemIndex;           ///< ItemIndex; change it only through setItemIndex
     PropertyFilter propertyFilter; ///< the property filter, with the records of ListedNames
     TextEncoding listEncoding = TextEncoding::Ansi;     ///< encoding the item list was read in
     TextEncoding settingsEncoding = TextEncoding::Ansi; ///< encoding settings.ini was read in
@@ -189,8 +177,6 @@ public:
     /// at U+2028 and U+2029 and lay out every pasted character.
     QStringList pasteLines;
 
-    /// Replaces ItemIndex and refreshes the table `itemIndexModel` over it.
-    void setItemIndex(ItemIndex index);
     /// ListedNames, the plain names of the captured entries. The list's model keeps them beside
     /// the entries, so that every change of them counts as a change of the list.
     const QStringList &listedNames() const;
@@ -392,8 +378,7 @@ private:
     void onClick(QPushButton *button, void (MainWindow::*handler)());
     void applyDarkColours(bool background);
 
-    std::unique_ptr<UiServices> m_desktopServices;
-    UiServices *m_services = nullptr;
+    WindowContext *m_context = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();

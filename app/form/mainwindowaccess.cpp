@@ -128,7 +128,7 @@ void MainWindow::makeAccessible()
     itemList->setEntryRemark([this](const QString &entry) {
         if (baseLoadPending() || ItemKey(entry).isEmpty())
             return QString(); // a blank entry says so by itself
-        return itemIndex.find(ItemKey(entry)) < 0 ? u"нет в базе"_s : QString();
+        return m_context->itemIndex.find(ItemKey(entry)) < 0 ? u"нет в базе"_s : QString();
     });
 }
 
@@ -345,7 +345,7 @@ bool MainWindow::accessibilityEvent(QObject *watched, QEvent *event)
         return true;
     }
     if (widget == communityLink && (isPlainEnter(key) || key->key() == Qt::Key_Space)) {
-        guarded([this] { openCommunityPage(); });
+        m_context->guarded([this] { openCommunityPage(); });
         return true;
     }
     return false;

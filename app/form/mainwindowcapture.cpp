@@ -48,16 +48,17 @@ QString capturedNamesSpoken(QStringList names)
 void MainWindow::readCaptureFile()
 {
     m_captureWatch->watch(m_captureFilePath);
-    reportErrors([this] { BaseLines.setCaptureText(readCaptureFileText(m_captureFilePath)); });
-    setItemIndex(BaseLines.index());
+    m_context->reportErrors(
+        [this] { m_context->base.setCaptureText(readCaptureFileText(m_captureFilePath)); });
+    m_context->setItemIndex(m_context->base.index());
 }
 
 void MainWindow::takeUpCaptureText(QString text)
 {
     // The file as written is the one loaded: the watch does not read it again.
     m_captureWatch->watch(m_captureFilePath);
-    BaseLines.setCaptureText(std::move(text));
-    setItemIndex(BaseLines.index());
+    m_context->base.setCaptureText(std::move(text));
+    m_context->setItemIndex(m_context->base.index());
 }
 
 void MainWindow::rereadChangedCaptureFile()
@@ -70,10 +71,10 @@ void MainWindow::rereadChangedCaptureFile()
 
 void MainWindow::captureFromClipboard()
 {
-    const IdentifyPaste paste = cutIdentifyPaste(m_services->clipboardText());
+    const IdentifyPaste paste = cutIdentifyPaste(m_context->services().clipboardText());
     if (paste.records.isEmpty()) {
         // Nothing changes; the player sees why, and a screen reader reads the box.
-        m_services->showError(u"В базу: "_s + paste.reason + u"."_s);
+        m_context->services().showError(u"В базу: "_s + paste.reason + u"."_s);
         return;
     }
     // Neither the base in the field nor the one loaded (the field may have been edited since)
@@ -86,7 +87,7 @@ void MainWindow::captureFromClipboard()
 
     const BusyCursor busy;
     const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, paste.records,
-                                                          BaseLines.staff());
+                                                          m_context->base.staff());
     if (outcome.written) {
         QStringList names;
         for (const CaptureStep::Item &item : outcome.step.items)
@@ -141,7 +142,7 @@ void MainWindow::showCaptureOutcome(const CaptureOutcome &outcome)
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->show();
     } else {
-        m_services->announce(spoken);
+        m_context->services().announce(spoken);
     }
 }
 
@@ -177,7 +178,8 @@ bool MainWindow::undoLastCapture()
     updateHistoryActions();
     takeUpCaptureText(text);
     showReloadedBase();
-    m_services->announce(u"Отменено: В базу, "_s + capturedNamesSpoken(m_lastCapture->names));
+    m_context->services().announce(u"Отменено: В базу, "_s
+                                   + capturedNamesSpoken(m_lastCapture->names));
     return true;
 }
 
@@ -192,7 +194,7 @@ bool MainWindow::redoLastCapture()
     for (const CaptureStep::Item &item : m_lastCapture->step.items)
         records.append({item.name, item.after});
     const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, records,
-                                                          BaseLines.staff());
+                                                          m_context->base.staff());
     m_lastCapture->undone = false;
     if (outcome.written)
         m_lastCapture->step = outcome.step;
@@ -203,8 +205,9 @@ bool MainWindow::redoLastCapture()
         takeUpCaptureText(outcome.fileText);
         showReloadedBase();
     }
-    m_services->announce(u"Возвращено: В базу, "_s
-                         + capturedNamesSpoken(m_lastCapture ? m_lastCapture->names
+    m_context->services().announce(u"Возвращено: В базу, "_s
+                                   + capturedNamesSpoken(m_lastCapture
+                                                             ? m_lastCapture->names
                                                              : QStringList{records.first().name}));
     return true;
 }

@@ -395,7 +395,6 @@ void MainWindow::buildForm()
     // Hidden stores and buffers: no widgets at all, so nothing a player cannot see reaches the accessibility tree or the tab order.
     copyBuffer = named(new CopyBuffer(this), u"copyBuffer"_s);
     copyAllBuffer = named(new CopyBuffer(this), u"copyAllBuffer"_s);
-    itemIndexModel = named(new ItemIndexModel(itemIndex, this), u"itemIndexModel"_s);
     keyboardLayoutAction = named(new QAction(u"Язык"_s, this), u"keyboardLayoutAction"_s);
 
     buildMenus();

@@ -48,7 +48,7 @@ void sortByLevel(ItemTable &table, ListState &list)
 void pasteClipboard(MainWindow &form, bool replace)
 {
     const BusyCursor busy;
-    form.pasteLines = splitLines(form.uiServices().clipboardText());
+    form.pasteLines = splitLines(form.context().services().clipboardText());
     ListState list = form.itemList->state();
     if (replace) {
         QStringList names = form.listedNames();
@@ -58,7 +58,7 @@ void pasteClipboard(MainWindow &form, bool replace)
     }
     form.ParsePastedLines(list);
     form.itemList->setState(list);
-    ItemTable table = itemTableFor(list.entries, form.itemIndex);
+    ItemTable table = itemTableFor(list.entries, form.context().itemIndex);
     if (!form.autoSortCheck->isChecked()) {
         showItemTable(form.itemTable, table, 0);
         return;
@@ -79,7 +79,7 @@ qsizetype copySelected(MainWindow &form, const ListState &state)
     }
     setBufferLines(form.copyBuffer, lines);
     if (const std::optional<QString> text = copySelectedText(state))
-        form.uiServices().setClipboardText(*text);
+        form.context().services().setClipboardText(*text);
     return lines.size();
 }
 
@@ -88,7 +88,7 @@ void quickSave(MainWindow &form, int slot)
     const QStringList &entries = form.itemList->entries();
     // Throws before the message.
     writeStateFile(quickSlotFileName(slot), entries, form.listEncoding);
-    form.uiServices().showMessage(quickSlotSavedMessage(slot));
+    form.context().services().showMessage(quickSlotSavedMessage(slot));
     form.setQuickSlotHint(slot, quickSlotHint(slot, entries.size()));
 }
 
@@ -158,7 +158,7 @@ void MainWindow::showListCount(qsizetype count)
 void MainWindow::RebuildItemTable(const QStringList &entries)
 {
     // The table is cleared to one row first, which puts its current row on 0.
-    showItemTable(itemTable, itemTableFor(entries, itemIndex), 0);
+    showItemTable(itemTable, itemTableFor(entries, m_context->itemIndex), 0);
 }
 
 void MainWindow::RebuildItemTable()
@@ -191,7 +191,7 @@ void MainWindow::clearList()
 void MainWindow::copySelection()
 {
     clickKeyboardLayout();
-    uiServices().announce(copiedSpoken(copySelected(*this, itemList->state())));
+    m_context->services().announce(copiedSpoken(copySelected(*this, itemList->state())));
 }
 
 void MainWindow::copyAll()
@@ -200,8 +200,8 @@ void MainWindow::copyAll()
     const ListState list = itemList->state();
     setBufferLines(copyAllBuffer, list.entries);
     if (const std::optional<QString> text = copyAllText(list))
-        uiServices().setClipboardText(*text);
-    uiServices().announce(copiedSpoken(list.size()));
+        m_context->services().setClipboardText(*text);
+    m_context->services().announce(copiedSpoken(list.size()));
 }
 
 void MainWindow::cutSelection()
@@ -247,11 +247,11 @@ void MainWindow::saveList()
     // that other name would be replaced without a question, so ask it here.
     const QString target = listFileName(chosen);
     if (target != chosen && fileExists(target)
-        && !uiServices().askYesNo(
+        && !m_context->services().askYesNo(
             QStringLiteral("Файл %1 уже существует. Заменить его?").arg(target)))
         return;
     saveListFile(itemList->state(), target, listEncoding);
-    uiServices().announce(listSavedSpoken(target));
+    m_context->services().announce(listSavedSpoken(target));
 }
 
 void MainWindow::loadListFromFile()
@@ -360,7 +360,7 @@ void MainWindow::changeList(const QString &command, const std::function<void()> 
         throw;
     }
     record();
-    m_services->announce(spoken(itemList->count()));
+    m_context->services().announce(spoken(itemList->count()));
 }
 
 void MainWindow::applyListMove(const ListHistory::Move &move, const QString &done)
@@ -372,7 +372,7 @@ void MainWindow::applyListMove(const ListHistory::Move &move, const QString &don
     RebuildItemTable(list.entries);
     const QString spoken = historyMoveSpoken(done, move.command, move.countBefore, move.countAfter);
     countLabel->setText(countText(list.size()), spoken);
-    m_services->announce(spoken);
+    m_context->services().announce(spoken);
 }
 
 void MainWindow::updateHistoryActions()
@@ -386,8 +386,8 @@ void MainWindow::copyTableEntry()
     clickKeyboardLayout();
     const QString entry = readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn];
     setBufferLines(copyBuffer, {entry});
-    uiServices().setClipboardText(copyEntryText(entry));
-    uiServices().announce(copiedSpoken(1));
+    m_context->services().setClipboardText(copyEntryText(entry));
+    m_context->services().announce(copiedSpoken(1));
 }
 
 void MainWindow::itemTableClicked()

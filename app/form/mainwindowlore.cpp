@@ -69,7 +69,7 @@ void MainWindow::compareSelected()
             continue;
         ComparedItem item;
         item.name = ItemKey(list.entries[i]);
-        item.loreLines = CollectLoreLines(item.name, BaseLines);
+        item.loreLines = CollectLoreLines(item.name, m_context->base);
         item.spans = recordSpans(item.loreLines, loreText(item.loreLines));
         items.append(item);
     }
@@ -94,7 +94,7 @@ void MainWindow::ShowItemLore()
     clickKeyboardLayout();
 
     const QString key = ItemKey(itemList->entries().at(row));
-    showRecord(key, CollectLoreLines(key, BaseLines));
+    showRecord(key, CollectLoreLines(key, m_context->base));
 
     // A table out of step with the list has no such row: there is nothing to move to.
     if (row < itemTable->rowCount())
@@ -116,10 +116,10 @@ void MainWindow::showRecord(const QString &key, const QStringList &lines)
 void MainWindow::showReloadedBase()
 {
     const int tableRow = itemTable->currentRow();
-    showItemTable(itemTable, itemTableFor(itemList->entries(), itemIndex), tableRow);
+    showItemTable(itemTable, itemTableFor(itemList->entries(), m_context->itemIndex), tableRow);
     if (m_shownLoreKey.isEmpty())
         return; // the view shows the help or a message, not a record
-    const QStringList lines = CollectLoreLines(m_shownLoreKey, BaseLines);
+    const QStringList lines = CollectLoreLines(m_shownLoreKey, m_context->base);
     if (lines == m_shownLoreLines)
         return;
     // The player may be reading further down: the view stays where it was, as far as the new
@@ -154,7 +154,7 @@ void MainWindow::nameSearchKeyDown(int &Key, Qt::KeyboardModifiers Shift)
     Key = 0;
     changeList(
         u"поиск по имени"_s,
-        [this] { showSearchResult(FindItemsByName(BaseLines, nameSearch->text()), false); },
+        [this] { showSearchResult(FindItemsByName(m_context->base, nameSearch->text()), false); },
         foundSpoken);
 }
 
@@ -210,7 +210,7 @@ void MainWindow::searchBaseByProperty()
     changeList(
         u"поиск по свойству"_s,
         [this] {
-            showSearchResult(FindItemsByPhrase(BaseLines, propertySearchBox->currentText(),
+            showSearchResult(FindItemsByPhrase(m_context->base, propertySearchBox->currentText(),
                                                AllowedNames::everyName()),
                              true);
         },
@@ -239,8 +239,9 @@ void MainWindow::showFilteredList()
 {
     ListState list = itemList->state();
     clearEntries(list);
-    addEntries(list,
-               propertyFilter.names(BaseLines, propertyFilterBox->currentText(), listedNames()));
+    addEntries(
+        list,
+        propertyFilter.names(m_context->base, propertyFilterBox->currentText(), listedNames()));
     itemList->setState(list);
     RebuildItemTable(list.entries);
     showListCount(list.size());

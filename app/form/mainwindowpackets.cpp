@@ -26,8 +26,8 @@ QStringList listEntries(const MainWindow &form)
 void PutPacketOnClipboard(MainWindow &form, const QStringList &packet)
 {
     setBufferLines(form.copyBuffer, packet + QStringList{QString()});
-    form.uiServices().setClipboardText(packetClipboardText(packet));
-    form.uiServices().announce(packetSpoken(packet.size()));
+    form.context().services().setClipboardText(packetClipboardText(packet));
+    form.context().services().announce(packetSpoken(packet.size()));
 }
 
 /// The lore quote buttons: every non-empty line of the lore view behind the command word.

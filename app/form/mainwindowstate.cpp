@@ -203,7 +203,7 @@ SettingsRecord currentSettings(const MainWindow &form)
 bool runReported(MainWindow &form, const std::function<void()> &step)
 {
     bool done = false;
-    form.reportErrors([&] {
+    form.context().reportErrors([&] {
         step();
         done = true;
     });
@@ -276,7 +276,7 @@ void MainWindow::startBackgroundSaves()
     source.writeSettings = [this](const QStringList &lines) { writeSettingsFile(lines); };
     source.writeList = [this](const QStringList &entries) { writeListFile(entries); };
     // The services in place when the box is shown: a test may have put in its own since.
-    source.showError = [this](const QString &message) { uiServices().showError(message); };
+    source.showError = [this](const QString &message) { m_context->services().showError(message); };
 
     SavedStateWatch watch;
     watch.window = this;
@@ -315,8 +315,8 @@ bool MainWindow::closeWithSaves()
     if (!listFileMayBeReplaced()) {
         // list.txt could not be read at start: it may still hold a list the user wants.
         if (list.isEmpty()
-            || !m_services->askYesNo(u"Файл list.txt не удалось прочитать при запуске. "
-                                     "Заменить его текущим списком?"_s))
+            || !m_context->services().askYesNo(u"Файл list.txt не удалось прочитать при запуске. "
+                                               "Заменить его текущим списком?"_s))
             return true;
     }
     const bool listSaved = runReported(*this, [&] { writeListFile(list); });
@@ -326,6 +326,6 @@ bool MainWindow::closeWithSaves()
     }
     // The window stays open on "No", so the list can still be saved elsewhere: into a list
     // file ("Сохранить список") or a quick slot.
-    return m_services->askYesNo(u"Список не сохранён в list.txt. Закрыть программу "
-                                "без сохранения списка?"_s);
+    return m_context->services().askYesNo(u"Список не сохранён в list.txt. Закрыть программу "
+                                          "без сохранения списка?"_s);
 }

@@ -1,0 +1,58 @@
+#include "app/form/windowcontext.h"
+
+#include "app/desktop/uiservices.h"
+#include "app/models/itemindexmodel.h"
+#include "text/error.h"
+
+using namespace Qt::StringLiterals;
+
+WindowContext::WindowContext(UiServices *services, QWidget *dialogParent, QObject *parent)
+    : QObject(parent), m_dialogParent(dialogParent)
+{
+    setObjectName(u"windowContext"_s);
+    setServices(services);
+    m_itemIndexModel = new ItemIndexModel(itemIndex, this);
+    m_itemIndexModel->setObjectName(u"itemIndexModel"_s);
+}
+
+WindowContext::~WindowContext()
+{
+    // The index model reads itemIndex, a member that goes before the child objects.
+    delete m_itemIndexModel;
+}
+
+void WindowContext::setServices(UiServices *services)
+{
+    if (services) {
+        m_services = services;
+        return;
+    }
+    if (!m_desktopServices)
+        m_desktopServices = std::make_unique<DesktopUiServices>(m_dialogParent);
+    m_services = m_desktopServices.get();
+}
+
+void WindowContext::reportErrors(const std::function<void()> &step) const
+{
+    try {
+        step();
+    } catch (const TarnError &error) {
+        m_services->showError(error.message());
+    } catch (const std::exception &error) {
+        m_services->showError(QString::fromUtf8(error.what()));
+    }
+}
+
+void WindowContext::guarded(const std::function<void()> &handler) const
+{
+    if (beforeHandler)
+        beforeHandler();
+    reportErrors(handler);
+}
+
+void WindowContext::setItemIndex(ItemIndex index)
+{
+    m_itemIndexModel->beginReplace();
+    itemIndex = std::move(index);
+    m_itemIndexModel->endReplace();
+}

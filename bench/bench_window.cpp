@@ -456,13 +456,13 @@ void registerListWork(const SuiteConfig &config, int items)
                     paste += record.join(u"\r\n"_s) + u"\r\nзаряды 2\r\n\r\n"_s;
             }
             f.services().clipboard = paste;
-            const QString capture = f.form().captureFilePath();
+            const QString capture = f.form().capture().captureFilePath();
             ClickTimer timer(state);
             for (auto _ : state) {
                 QFile::remove(capture);
                 QFile::remove(writtenRecordsPath(capture));
                 settle();
-                timer.time([&] { f.form().captureFromClipboard(); });
+                timer.time([&] { f.form().capture().captureFromClipboard(); });
                 for (QWidget *view : f.form().findChildren<CaptureView *>())
                     view->close();
             }

@@ -108,7 +108,7 @@ struct Window
     void capture(const QString &paste)
     {
         services.clipboard = paste;
-        form->captureAction->trigger();
+        form->capture().captureAction->trigger();
         QCOMPARE(fileBytes(staffPath), staffBytes);
     }
     QString lastAnnouncement() const
@@ -366,9 +366,9 @@ private slots:
     void keyAndDescription()
     {
         Window w;
-        QCOMPARE(w->captureAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
-        QVERIFY(w->captureAction->whatsThis().contains(u"Клавиша Shift+F2"_s));
-        QVERIFY(w->captureAction->toolTip().contains(u"Shift+F2"_s));
+        QCOMPARE(w->capture().captureAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+        QVERIFY(w->capture().captureAction->whatsThis().contains(u"Клавиша Shift+F2"_s));
+        QVERIFY(w->capture().captureAction->toolTip().contains(u"Shift+F2"_s));
         QVERIFY(w->keysHelp().contains(
             u"Shift+F2: В базу: опознанные предметы из буфера обмена в файл staff-new.hjt"_s));
         w->show();

@@ -83,6 +83,15 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
     m_context = new WindowContext(services, this, this);
     // No handler sees a half-loaded base: the start-up's load is finished first.
     m_context->beforeHandler = [this] { finishBaseLoad(); };
+    m_capture = new CapturePart(*m_context,
+                                {[this] {
+                                     return QStringList{basePathEdit->text(), m_baseWatch->path()};
+                                 },
+                                 [this] { return itemList->itemModel()->generation(); },
+                                 [this] { return baseLoadPending(); }},
+                                this);
+    connect(m_capture, &CapturePart::baseChanged, this, [this] { showReloadedBase(); });
+    connect(m_capture, &CapturePart::historyChanged, this, [this] { updateHistoryActions(); });
     // Before the first widget: a screen reader that is already listening gets the readings
     // of the window's own widgets from their first event on.
     installAccessibleParts();
@@ -99,11 +108,6 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
     m_baseReload->onFailed = [this](const QString &path, const QString &message) {
         tellFailedReload(path, message);
     };
-    // The capture file follows its file as well; it is small and read on this thread.
-    m_captureFilePath = QDir::current().absoluteFilePath(captureFileName.toString());
-    m_captureWatch = new BaseFileWatch(this);
-    connect(m_captureWatch, &BaseFileWatch::settledChange, this,
-            [this] { m_context->reportErrors([this] { rereadChangedCaptureFile(); }); });
     makeAccessible();
     m_context->reportErrors([this] { startUp(); });
     // Changes from here on are saved shortly after they happen; the start-up's own restoring
@@ -251,7 +255,6 @@ void MainWindow::wireEvents()
     connect(undoAction, &QAction::triggered, this, run(&MainWindow::undoLastStep));
     connect(redoAction, &QAction::triggered, this, run(&MainWindow::redoLastStep));
     connect(compareAction, &QAction::triggered, this, run(&MainWindow::compareSelected));
-    connect(captureAction, &QAction::triggered, this, run(&MainWindow::captureFromClipboard));
     // The help needs no base: it does not wait for one that is still loading.
     connect(helpAction, &QAction::triggered, this, &MainWindow::showHelp);
     // "Сравнить" is there for exactly two selected entries.
@@ -350,7 +353,7 @@ void MainWindow::takeUpBaseLoad(StaffBaseLoad load)
         loreView->setAccessibleDescription(u"Сообщение загрузки базы стафа"_s);
     }
     m_context->base.setStaffBase(std::move(load.lines), std::move(load.index));
-    readCaptureFile();
+    m_capture->readCaptureFile();
     m_context->services().announce(load.fileMissing
                                        ? baseMissingMessage()
                                        : baseLoadedSpoken(m_context->base.itemCount(), false));
@@ -389,7 +392,7 @@ void MainWindow::takeUpBaseReload(const QString &path, StaffBaseLoad load)
         return; // read from a file that is no longer the base
     showBaseLoading(false);
     m_context->base.setStaffBase(std::move(load.lines), std::move(load.index));
-    readCaptureFile();
+    m_capture->readCaptureFile();
     m_context->services().announce(baseLoadedSpoken(m_context->base.itemCount(), true));
     m_baseReloadFailed = false;
     showReloadedBase();

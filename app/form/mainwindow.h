@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/form/capturepart.h"
 #include "app/form/windowcontext.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
@@ -77,6 +78,8 @@ public:
 
     /// What the parts share: the services, the handlers' guard, the base and its index.
     WindowContext &context() const { return *m_context; }
+    /// «В базу» and the capture file.
+    CapturePart &capture() const { return *m_capture; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -157,9 +160,6 @@ public:
     QAction *undoAction = nullptr; ///< "Отменить" (Ctrl+Z or F11, in the whole window)
     QAction *redoAction = nullptr; ///< "Вернуть" (Ctrl+Shift+Z, Ctrl+Y or Shift+F11, ditto)
     QAction *compareAction = nullptr; ///< "Сравнить" (Shift+F3, window-wide): two selected items
-    /// "В базу" (Shift+F2, window-wide): identified items from the clipboard into the capture
-    /// file
-    QAction *captureAction = nullptr;
     QAction *helpAction = nullptr; ///< "Справка" (F1, window-wide), in no menu
     /// The item table's context menu: sortByLevelAction, copyRowAction, deleteRowAction. Shortcuts work only while `itemTable`
     /// has the focus.
@@ -277,12 +277,6 @@ public:
     /// "Сравнить": the two selected entries' items side by side; nothing unless exactly two
     /// entries are selected.
     void compareSelected();
-    /// "В базу": the identify output on the clipboard goes into the capture file, an item a
-    /// node; what changed against the record the player had is shown and spoken. The staff
-    /// base is never written nor read again.
-    void captureFromClipboard();
-    /// The capture file: `staff-new.hjt` in the working folder the window started in.
-    const QString &captureFilePath() const { return m_captureFilePath; }
     /// "Справка": the keys and the help text in a window of their own (one at a time).
     void showHelp();
     /// Paints one cell of the item table, `Rect` being the cell rectangle: the table's
@@ -361,17 +355,6 @@ private:
     /// After a reload: the table's cells from the new base, its current row kept, and the
     /// lore shown (if any) replaced only when its record changed.
     void showReloadedBase();
-    /// The capture file read again into BaseLines and the item index; a file that cannot be
-    /// read is told in the error box and the capture file read before stays.
-    void readCaptureFile();
-    /// The capture file changed on disk and stood still: read again, the table and the lore
-    /// shown follow.
-    void rereadChangedCaptureFile();
-    /// The capture file's text becomes BaseLines' and the item index follows.
-    void takeUpCaptureText(QString text);
-    /// "Отменить" right after a capture: the capture file as it was before it. False when
-    /// the last change was no capture (or the list changed since).
-    bool undoLastCapture();
     void buildMenus();
     void wireEvents();
     /// Runs `handler` for every click on `button`, through the guard.
@@ -379,6 +362,7 @@ private:
     void applyDarkColours(bool background);
 
     WindowContext *m_context = nullptr;
+    CapturePart *m_capture = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();
@@ -411,29 +395,6 @@ private:
     void updateHistoryActions();
     ListSnapshot listSnapshot() const;
     ListHistory m_listHistory;
-
-    // ---- The capture file (mainwindowcapture.cpp) ----
-    /// The last capture that wrote the file, while "Отменить" takes it back and then
-    /// "Вернуть" makes it again: until the list changes (its generation moves) or another
-    /// step is undone or made again.
-    struct LastCapture
-    {
-        CaptureStep step;
-        QStringList names;
-        quint64 listGeneration = 0;
-        bool undone = false;
-    };
-    std::optional<LastCapture> m_lastCapture;
-    /// "Вернуть" right after "Отменить" took a capture back: the capture made again. False
-    /// when the last step undone was no capture (or the list changed since).
-    bool redoLastCapture();
-    bool lastCaptureRedoable() const;
-    /// The capture's outcome taken up: the file's text read into the bases, the change shown
-    /// and spoken once.
-    void showCaptureOutcome(const CaptureOutcome &outcome);
-    bool lastCaptureUndoable() const;
-    QString m_captureFilePath;
-    BaseFileWatch *m_captureWatch = nullptr; ///< the capture file, for changes on disk
 
     // ---- Lore view and searches (mainwindowlore.cpp) ----
     /// Gives the two search boxes their completion from the preset phrases.

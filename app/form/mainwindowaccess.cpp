@@ -10,6 +10,7 @@
 #include "app/widgets/itemlistwidget.h"
 #include "app/widgets/itemtablewidget.h"
 #include "app/widgets/searchcombobox.h"
+#include "app/widgets/windowcommand.h"
 #include "base/itemindex.h"
 #include "list/parser.h"
 
@@ -27,21 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// "Клавиша F2" for a key sequence, in the words a Russian keyboard shows.
-QString keyPhrase(const QKeySequence &key)
-{
-    return u"Клавиша "_s + key.toString(QKeySequence::NativeText);
-}
-
-/// "Shift+F3: Сравнить…", one line of the help's list of keys.
-QString keyLine(const QList<QKeySequence> &keys, const QString &command)
-{
-    QStringList written;
-    for (const QKeySequence &key : keys)
-        written.append(key.toString(QKeySequence::NativeText));
-    return written.join(u" или "_s) + u": "_s + command;
-}
 
 bool isPlainEnter(const QKeyEvent *event)
 {
@@ -91,7 +77,8 @@ QStringList MainWindow::keysHelp() const
                     qobject_cast<QPushButton *>(key.control) ? name : u"к полю «%1»"_s.arg(name)));
     }
     lines.append(keyLine(compareAction->shortcuts(), compareAction->statusTip()));
-    lines.append(keyLine(captureAction->shortcuts(), captureAction->statusTip()));
+    lines.append(
+        keyLine(m_capture->captureAction->shortcuts(), m_capture->captureAction->statusTip()));
     lines.append(
         keyLine(undoAction->shortcuts(),
                 u"Отменить последнее изменение списка или только что сделанное «В базу»"_s));
@@ -223,12 +210,6 @@ void MainWindow::nameControls()
         compareAction->statusTip(), compareAction->shortcut().toString(QKeySequence::NativeText)));
     compareAction->setWhatsThis(compareAction->statusTip() + u". "_s
                                 + keyPhrase(compareAction->shortcut()));
-    captureAction->setStatusTip(
-        u"В базу: опознанные предметы из буфера обмена в файл staff-new.hjt"_s);
-    captureAction->setToolTip(u"%1 (%2)"_s.arg(
-        captureAction->statusTip(), captureAction->shortcut().toString(QKeySequence::NativeText)));
-    captureAction->setWhatsThis(captureAction->statusTip() + u". "_s
-                                + keyPhrase(captureAction->shortcut()));
     listMenu->setAccessibleName(u"Меню списка"_s);
     tableMenu->setAccessibleName(u"Меню таблицы"_s);
 }

@@ -454,13 +454,9 @@ void MainWindow::buildMenus()
     helpAction = menuAction(this, u"helpAction"_s, u"Справка"_s, QKeySequence(Qt::Key_F1));
     helpAction->setShortcutContext(Qt::WindowShortcut);
     addAction(helpAction);
-    // Shift+F2 beside F2 «Добавить»: the other command that takes the clipboard. It stays
-    // after the list's own items, whose order players know.
-    captureAction = menuAction(this, u"captureAction"_s, u"В базу"_s,
-                               QKeySequence(Qt::SHIFT | Qt::Key_F2));
-    captureAction->setShortcutContext(Qt::WindowShortcut);
-    addAction(captureAction);
-    listMenu->addActions({historySeparator, undoAction, redoAction, compareAction, captureAction});
+    // «В базу» stays after the list's own items, whose order players know.
+    listMenu->addActions(
+        {historySeparator, undoAction, redoAction, compareAction, m_capture->captureAction});
     itemList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     tableMenu = named(new QMenu(this), u"tableMenu"_s);

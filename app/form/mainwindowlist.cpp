@@ -305,7 +305,7 @@ void MainWindow::sortTableByLevel()
 void MainWindow::undoLastStep()
 {
     // A capture right before, with no change of the list since, is the last change.
-    if (undoLastCapture())
+    if (m_capture->undoLastCapture())
         return;
     if (std::optional<ListHistory::Move> move = m_listHistory.undo(listSnapshot()))
         applyListMove(*move, u"Отменено"_s);
@@ -315,7 +315,7 @@ void MainWindow::undoLastStep()
 void MainWindow::redoLastStep()
 {
     // "Вернуть" right after "Отменить" took a capture back makes the capture again.
-    if (redoLastCapture())
+    if (m_capture->redoLastCapture())
         return;
     if (std::optional<ListHistory::Move> move = m_listHistory.redo(listSnapshot()))
         applyListMove(*move, u"Возвращено"_s);
@@ -377,8 +377,8 @@ void MainWindow::applyListMove(const ListHistory::Move &move, const QString &don
 
 void MainWindow::updateHistoryActions()
 {
-    undoAction->setEnabled(m_listHistory.canUndo() || lastCaptureUndoable());
-    redoAction->setEnabled(m_listHistory.canRedo() || lastCaptureRedoable());
+    undoAction->setEnabled(m_listHistory.canUndo() || m_capture->undoableStep() != 0);
+    redoAction->setEnabled(m_listHistory.canRedo() || m_capture->redoableStep() != 0);
 }
 
 void MainWindow::copyTableEntry()

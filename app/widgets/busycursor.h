@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 /// The busy cursor over the program while it lives. A paste of many megabytes, or a capture of

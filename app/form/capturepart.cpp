@@ -1,10 +1,12 @@
-#include "app/form/mainwindow.h"
+#include "app/form/capturepart.h"
+
+#include "app/form/windowcontext.h"
 
 #include "app/desktop/basefilewatch.h"
 #include "app/desktop/uiservices.h"
 #include "app/widgets/busycursor.h"
 #include "app/widgets/captureview.h"
-#include "app/widgets/itemlistwidget.h"
+#include "app/widgets/windowcommand.h"
 #include "base/identifypaste.h"
 #include "base/recorddiff.h"
 #include "text/error.h"
@@ -17,9 +19,6 @@
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
-
-// «В базу»: identified items from the clipboard into the capture file, which the window reads
-// together with the staff base; and «Отменить» right after, which takes the capture back.
 
 namespace {
 
@@ -45,65 +44,95 @@ QString capturedNamesSpoken(QStringList names)
 
 } // namespace
 
-void MainWindow::readCaptureFile()
+CapturePart::CapturePart(WindowContext &context, Host host, QWidget *window)
+    : QObject(window), m_context(context), m_host(std::move(host)), m_window(window)
 {
-    m_captureWatch->watch(m_captureFilePath);
-    m_context->reportErrors(
-        [this] { m_context->base.setCaptureText(readCaptureFileText(m_captureFilePath)); });
-    m_context->setItemIndex(m_context->base.index());
+    setObjectName(u"capturePart"_s);
+    // Shift+F2 beside F2 «Добавить»: the other command that takes the clipboard.
+    captureAction = windowCommand(
+        this, u"captureAction"_s, u"В базу"_s, QKeySequence(Qt::SHIFT | Qt::Key_F2),
+        u"В базу: опознанные предметы из буфера обмена в файл staff-new.hjt"_s);
+    window->addAction(captureAction);
+    connect(captureAction, &QAction::triggered, this,
+            [this] { m_context.guarded([this] { captureFromClipboard(); }); });
+    // The capture file follows its file; it is small and read on this thread.
+    m_captureFilePath = QDir::current().absoluteFilePath(captureFileName.toString());
+    m_captureWatch = new BaseFileWatch(this);
+    connect(m_captureWatch, &BaseFileWatch::settledChange, this,
+            [this] { m_context.reportErrors([this] { rereadChangedCaptureFile(); }); });
 }
 
-void MainWindow::takeUpCaptureText(QString text)
+quint64 CapturePart::undoableStep() const
+{
+    return lastCaptureUndoable() ? m_lastCapture->fileStep : 0;
+}
+
+quint64 CapturePart::redoableStep() const
+{
+    return lastCaptureRedoable() ? m_lastCapture->fileStep : 0;
+}
+
+void CapturePart::readCaptureFile()
+{
+    m_captureWatch->watch(m_captureFilePath);
+    m_context.reportErrors(
+        [this] { m_context.base.setCaptureText(readCaptureFileText(m_captureFilePath)); });
+    m_context.setItemIndex(m_context.base.index());
+}
+
+void CapturePart::takeUpCaptureText(QString text)
 {
     // The file as written is the one loaded: the watch does not read it again.
     m_captureWatch->watch(m_captureFilePath);
-    m_context->base.setCaptureText(std::move(text));
-    m_context->setItemIndex(m_context->base.index());
+    m_context.base.setCaptureText(std::move(text));
+    m_context.setItemIndex(m_context.base.index());
 }
 
-void MainWindow::rereadChangedCaptureFile()
+void CapturePart::rereadChangedCaptureFile()
 {
-    if (baseLoadPending())
+    if (m_host.baseLoadPending())
         return; // the load reads the capture file when it is taken up
     readCaptureFile();
-    showReloadedBase();
+    emit baseChanged();
 }
 
-void MainWindow::captureFromClipboard()
+void CapturePart::captureFromClipboard()
 {
-    const IdentifyPaste paste = cutIdentifyPaste(m_context->services().clipboardText());
+    const IdentifyPaste paste = cutIdentifyPaste(m_context.services().clipboardText());
     if (paste.records.isEmpty()) {
         // Nothing changes; the player sees why, and a screen reader reads the box.
-        m_context->services().showError(u"В базу: "_s + paste.reason + u"."_s);
+        m_context.services().showError(u"В базу: "_s + paste.reason + u"."_s);
         return;
     }
     // Neither the base in the field nor the one loaded (the field may have been edited since)
     // may be the file that is written. Paths where no file is yet are no file at all.
-    if (sameExistingFile(basePathEdit->text(), m_captureFilePath)
-        || sameExistingFile(m_baseWatch->path(), m_captureFilePath))
+    const QStringList basePaths = m_host.staffBasePaths();
+    if (std::any_of(basePaths.begin(), basePaths.end(), [this](const QString &path) {
+            return sameExistingFile(path, m_captureFilePath);
+        }))
         throw TarnError(u"В базу: база стафа — это и есть файл %1, в который «В базу» пишет "
                         u"опознанные предметы. База стафа не изменяется; выберите другую "
                         u"базу стафа."_s.arg(QDir::toNativeSeparators(m_captureFilePath)));
 
     const BusyCursor busy;
     const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, paste.records,
-                                                          m_context->base.staff());
+                                                          m_context.base.staff());
     if (outcome.written) {
         QStringList names;
         for (const CaptureStep::Item &item : outcome.step.items)
             names.append(item.name);
-        m_lastCapture = LastCapture{outcome.step, names, itemList->itemModel()->generation(),
-                                    false};
-        updateHistoryActions();
+        m_lastCapture = LastCapture{outcome.step, names, m_host.listGeneration(), false,
+                                    m_context.nextFileStep()};
+        emit historyChanged();
     }
     showCaptureOutcome(outcome);
 }
 
-void MainWindow::showCaptureOutcome(const CaptureOutcome &outcome)
+void CapturePart::showCaptureOutcome(const CaptureOutcome &outcome)
 {
     if (outcome.written) {
         takeUpCaptureText(outcome.fileText);
-        showReloadedBase();
+        emit baseChanged();
     }
     const QList<CapturedItem> &items = outcome.items;
     QStringList changes;
@@ -138,27 +167,27 @@ void MainWindow::showCaptureOutcome(const CaptureOutcome &outcome)
     // The outcome is heard once: a change window, when it opens, is read with its summary;
     // else the summary is announced.
     if (!changes.isEmpty()) {
-        auto *view = new CaptureView(spoken, changes, this);
+        auto *view = new CaptureView(spoken, changes, m_window);
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->show();
     } else {
-        m_context->services().announce(spoken);
+        m_context.services().announce(spoken);
     }
 }
 
-bool MainWindow::lastCaptureUndoable() const
+bool CapturePart::lastCaptureUndoable() const
 {
     return m_lastCapture && !m_lastCapture->undone
-        && m_lastCapture->listGeneration == itemList->itemModel()->generation();
+        && m_lastCapture->listGeneration == m_host.listGeneration();
 }
 
-bool MainWindow::lastCaptureRedoable() const
+bool CapturePart::lastCaptureRedoable() const
 {
     return m_lastCapture && m_lastCapture->undone
-        && m_lastCapture->listGeneration == itemList->itemModel()->generation();
+        && m_lastCapture->listGeneration == m_host.listGeneration();
 }
 
-bool MainWindow::undoLastCapture()
+bool CapturePart::undoLastCapture()
 {
     if (!lastCaptureUndoable()) {
         if (m_lastCapture && !m_lastCapture->undone)
@@ -171,19 +200,19 @@ bool MainWindow::undoLastCapture()
     } catch (...) {
         // Nothing was taken back: the capture can still be, once the file can be written.
         readCaptureFile();
-        showReloadedBase();
+        emit baseChanged();
         throw;
     }
     m_lastCapture->undone = true;
-    updateHistoryActions();
+    emit historyChanged();
     takeUpCaptureText(text);
-    showReloadedBase();
-    m_context->services().announce(u"Отменено: В базу, "_s
-                                   + capturedNamesSpoken(m_lastCapture->names));
+    emit baseChanged();
+    m_context.services().announce(u"Отменено: В базу, "_s
+                                  + capturedNamesSpoken(m_lastCapture->names));
     return true;
 }
 
-bool MainWindow::redoLastCapture()
+bool CapturePart::redoLastCapture()
 {
     if (!lastCaptureRedoable()) {
         if (m_lastCapture && m_lastCapture->undone)
@@ -194,20 +223,20 @@ bool MainWindow::redoLastCapture()
     for (const CaptureStep::Item &item : m_lastCapture->step.items)
         records.append({item.name, item.after});
     const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, records,
-                                                          m_context->base.staff());
+                                                          m_context.base.staff());
     m_lastCapture->undone = false;
     if (outcome.written)
         m_lastCapture->step = outcome.step;
     else
         m_lastCapture.reset();
-    updateHistoryActions();
+    emit historyChanged();
     if (outcome.written) {
         takeUpCaptureText(outcome.fileText);
-        showReloadedBase();
+        emit baseChanged();
     }
-    m_context->services().announce(u"Возвращено: В базу, "_s
-                                   + capturedNamesSpoken(m_lastCapture
-                                                             ? m_lastCapture->names
-                                                             : QStringList{records.first().name}));
+    m_context.services().announce(u"Возвращено: В базу, "_s
+                                  + capturedNamesSpoken(m_lastCapture
+                                                            ? m_lastCapture->names
+                                                            : QStringList{records.first().name}));
     return true;
 }

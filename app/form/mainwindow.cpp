@@ -92,6 +92,16 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
                                 this);
     connect(m_capture, &CapturePart::baseChanged, this, [this] { showReloadedBase(); });
     connect(m_capture, &CapturePart::historyChanged, this, [this] { updateHistoryActions(); });
+    m_merge = new MergePart(
+        *m_context,
+        {[this] { return basePathEdit->text(); }, [this] { return m_capture->captureFilePath(); },
+         [this] { return itemList->itemModel()->generation(); }, [this] { takeUpWrittenBase(); },
+         [this] {
+             m_capture->readCaptureFile();
+             showReloadedBase();
+         }},
+        this);
+    connect(m_merge, &MergePart::historyChanged, this, [this] { updateHistoryActions(); });
     // Before the first widget: a screen reader that is already listening gets the readings
     // of the window's own widgets from their first event on.
     installAccessibleParts();
@@ -343,6 +353,17 @@ void MainWindow::loadBase()
     m_context->base.setStaffBase(StaffBase(), ItemIndex());
     m_baseWatch->watch(basePathEdit->text());
     takeUpBaseLoad(LoadStaffBase(basePathEdit->text()));
+}
+
+void MainWindow::takeUpWrittenBase()
+{
+    // The base loaded is read again off the window's thread, the table and the lore following
+    // without moving; a base in the field other than the one loaded is loaded as «Загрузить»
+    // loads it.
+    if (!m_baseReader && m_baseWatch->path() == basePathEdit->text())
+        reloadChangedBase();
+    else
+        loadBase();
 }
 
 void MainWindow::takeUpBaseLoad(StaffBaseLoad load)

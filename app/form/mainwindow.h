@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/form/capturepart.h"
+#include "app/form/mergepart.h"
 #include "app/form/windowcontext.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
@@ -80,6 +81,8 @@ public:
     WindowContext &context() const { return *m_context; }
     /// «В базу» and the capture file.
     CapturePart &capture() const { return *m_capture; }
+    /// «Объединить базы» and «Перенести из staff-new.hjt».
+    MergePart &merge() const { return *m_merge; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -347,6 +350,9 @@ private:
     /// A reload's result becomes BaseLines and ItemIndex, unless the player has loaded another
     /// base since; the table and the lore shown follow without moving.
     void takeUpBaseReload(const QString &path, StaffBaseLoad load);
+    /// The staff base in the path field was written by the program: it is taken up now,
+    /// without waiting for the watch.
+    void takeUpWrittenBase();
     /// A reload that failed at every try keeps the base and is told once, until a reload
     /// succeeds or the player loads a base.
     void tellFailedReload(const QString &path, const QString &message);
@@ -363,6 +369,7 @@ private:
 
     WindowContext *m_context = nullptr;
     CapturePart *m_capture = nullptr;
+    MergePart *m_merge = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();

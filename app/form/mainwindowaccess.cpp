@@ -81,7 +81,8 @@ QStringList MainWindow::keysHelp() const
         keyLine(m_capture->captureAction->shortcuts(), m_capture->captureAction->statusTip()));
     lines.append(
         keyLine(undoAction->shortcuts(),
-                u"Отменить последнее изменение списка или только что сделанное «В базу»"_s));
+                u"Отменить последнее изменение списка или только что сделанные «В базу» или "
+                u"объединение баз"_s));
     lines.append(keyLine(redoAction->shortcuts(), u"Вернуть отменённое изменение списка"_s));
     lines.append(u"Menu или Shift+F10: контекстное меню списка или таблицы"_s);
     lines.append(u"Tab, Shift+Tab: следующий, предыдущий элемент окна"_s);

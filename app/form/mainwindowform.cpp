@@ -455,8 +455,9 @@ void MainWindow::buildMenus()
     helpAction->setShortcutContext(Qt::WindowShortcut);
     addAction(helpAction);
     // «В базу» stays after the list's own items, whose order players know.
-    listMenu->addActions(
-        {historySeparator, undoAction, redoAction, compareAction, m_capture->captureAction});
+    listMenu->addActions({historySeparator, undoAction, redoAction, compareAction,
+                          m_capture->captureAction, m_merge->mergeAction,
+                          m_merge->moveCapturesAction});
     itemList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     tableMenu = named(new QMenu(this), u"tableMenu"_s);

@@ -304,9 +304,14 @@ void MainWindow::sortTableByLevel()
 
 void MainWindow::undoLastStep()
 {
-    // A capture right before, with no change of the list since, is the last change.
-    if (m_capture->undoLastCapture())
+    // A capture or a merge right before, with no change of the list since, is the last
+    // change; of the two, the later.
+    if (m_merge->undoableStep() > m_capture->undoableStep()) {
+        if (m_merge->undoLastMerge())
+            return;
+    } else if (m_capture->undoLastCapture()) {
         return;
+    }
     if (std::optional<ListHistory::Move> move = m_listHistory.undo(listSnapshot()))
         applyListMove(*move, u"Отменено"_s);
     updateHistoryActions();
@@ -377,7 +382,8 @@ void MainWindow::applyListMove(const ListHistory::Move &move, const QString &don
 
 void MainWindow::updateHistoryActions()
 {
-    undoAction->setEnabled(m_listHistory.canUndo() || m_capture->undoableStep() != 0);
+    undoAction->setEnabled(m_listHistory.canUndo() || m_capture->undoableStep() != 0
+                           || m_merge->undoableStep() != 0);
     redoAction->setEnabled(m_listHistory.canRedo() || m_capture->redoableStep() != 0);
 }
 

@@ -315,7 +315,7 @@ void registerClicks(const SuiteConfig &config, int items)
                   settle();
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().quoteLoreGg(); });
+                      timer.time([&] { f.form().packets().quoteLore(LoreQuoteWord::Gg); });
               });
     addWindow(config, u"window/table_repaint/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {

@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(m_form->windowTitle(), u"Велигор лор - Tarnbook by Ольвен v 2.4"_s);
         QVERIFY(m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(m_form->centralWidget()->size(), QSize(892, 395));
-        QVERIFY(!m_form->addAllCheck->isChecked());
+        QVERIFY(!m_form->packets().addAllCheck->isChecked());
         QVERIFY(m_form->autoSortCheck->isChecked());
         QCOMPARE(m_form->itemList->selectionMode(), QAbstractItemView::ExtendedSelection);
         // The list's own model keeps the entries in the order the commands give them.
@@ -169,10 +169,10 @@ private slots:
         QCOMPARE(m_form->itemTable->rowCount(), 1);
         QCOMPARE(m_form->itemTable->columnWidth(0), 152);
         QCOMPARE(m_form->itemTable->rowHeight(0), 24);
-        QCOMPARE(m_form->packetPrefixBox->count(), 13);
-        QCOMPARE(m_form->exchangeOperationBox->count(), 5);
-        QCOMPARE(m_form->packetPostfixBox->count(), 2);
-        QCOMPARE(m_form->exchangePostfixBox->count(), 1);
+        QCOMPARE(m_form->packets().packetPrefixBox->count(), 13);
+        QCOMPARE(m_form->packets().exchangeOperationBox->count(), 5);
+        QCOMPARE(m_form->packets().packetPostfixBox->count(), 2);
+        QCOMPARE(m_form->packets().exchangePostfixBox->count(), 1);
         QCOMPARE(m_form->propertySearchBox->count(), 29);
         QCOMPARE(m_form->propertyFilterBox->count(), 30);
         QCOMPARE(m_form->propertyFilterBox->itemText(0), QString());

@@ -178,10 +178,10 @@ private slots:
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
-            "Пакетные", [](MainWindow &form, FakeUiServices &) { form.copyPacket(); },
+            "Пакетные", [](MainWindow &form, FakeUiServices &) { form.packets().copyPacket(); },
             u"Пакет в буфере обмена: 2 строки"_s);
         row(
-            "Сорт", [](MainWindow &form, FakeUiServices &) { form.copySortPacket(); },
+            "Сорт", [](MainWindow &form, FakeUiServices &) { form.packets().copySortPacket(); },
             u"Пакет в буфере обмена: 4 строки"_s);
         row(
             "Копировать", [](MainWindow &form, FakeUiServices &) { form.copySelection(); },

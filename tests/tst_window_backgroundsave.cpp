@@ -210,9 +210,11 @@ private slots:
 
         switch (change) {
         case SettingChange::BasePath: m_form->basePathEdit->setText(u"другая база.hjt"_s); break;
-        case SettingChange::Prefix: m_form->packetPrefixBox->setEditText(u"положить"_s); break;
+        case SettingChange::Prefix:
+            m_form->packets().packetPrefixBox->setEditText(u"положить"_s);
+            break;
         case SettingChange::ExchangeOperation:
-            m_form->exchangeOperationBox->setEditText(u"снять"_s);
+            m_form->packets().exchangeOperationBox->setEditText(u"снять"_s);
             break;
         case SettingChange::Colour:
             m_form->backgroundColourPicker->setFocus();

@@ -207,7 +207,7 @@ private slots:
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
-            "Пакетные", [](MainWindow &form) { form.copyPacket(); },
+            "Пакетные", [](MainWindow &form) { form.packets().copyPacket(); },
             u"Пакет в буфере обмена: 2 строки"_s);
         row(
             "поиск по имени",

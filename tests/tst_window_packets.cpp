@@ -92,25 +92,25 @@ private slots:
         QFETCH(bool, addAll);
         QFETCH(QString, clipboard);
         showEntries(entries);
-        m_form->packetPrefixBox->setEditText(u"кзабр"_s);
-        m_form->packetPostfixBox->setEditText(u"5000"_s);
-        m_form->exchangeOperationBox->setEditText(u"биржа хар"_s);
-        m_form->exchangePostfixBox->setEditText(u";"_s);
-        m_form->addAllCheck->setChecked(addAll);
+        m_form->packets().packetPrefixBox->setEditText(u"кзабр"_s);
+        m_form->packets().packetPostfixBox->setEditText(u"5000"_s);
+        m_form->packets().exchangeOperationBox->setEditText(u"биржа хар"_s);
+        m_form->packets().exchangePostfixBox->setEditText(u";"_s);
+        m_form->packets().addAllCheck->setChecked(addAll);
         press(button);
         QCOMPARE(m_services.clipboard, clipboard);
         QCOMPARE(m_services.errors, QStringList());
         // The packet buffer holds the packet's lines and one empty line.
         QStringList bufferWanted = clipboard.split(u"\r\n"_s);
         bufferWanted.removeLast();
-        QCOMPARE(bufferLines(m_form->copyBuffer), bufferWanted);
+        QCOMPARE(bufferLines(m_form->context().copyBuffer()), bufferWanted);
     }
 
     void packetCoversEveryEntrySelectedOrNot()
     {
         showEntries({u"меч"_s, u"щит"_s, u"шлем"_s});
         m_form->itemList->setCurrentRow(1);
-        m_form->packetPrefixBox->setEditText(u"дать"_s);
+        m_form->packets().packetPrefixBox->setEditText(u"дать"_s);
         press(u"packetButton"_s);
         QCOMPARE(m_services.clipboard, u"дать меч\r\nдать щит\r\nдать шлем\r\n\r\n"_s);
     }
@@ -157,8 +157,8 @@ private slots:
         for (int i = 1; i <= 10000; ++i)
             entries.append(QString::number(i) + u". кольцо [отл]"_s);
         showEntries(entries);
-        m_form->exchangeOperationBox->setEditText(u"биржа куп"_s);
-        m_form->exchangePostfixBox->clearEditText();
+        m_form->packets().exchangeOperationBox->setEditText(u"биржа куп"_s);
+        m_form->packets().exchangePostfixBox->clearEditText();
         press(u"exchangePacketButton"_s);
         QVERIFY(m_services.clipboard.startsWith(u"биржа куп 1\r\nбиржа куп 2\r\n"_s));
         QVERIFY(m_services.clipboard.endsWith(u"биржа куп 10000\r\n\r\n"_s));

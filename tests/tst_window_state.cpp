@@ -320,8 +320,8 @@ private slots:
         QCOMPARE(m_form->basePathEdit->text(), u"мой стаф.hjt"_s);
         const QRect outer = m_form->frameGeometry();
         QCOMPARE(outer, QRect(-30, -20, 700, 500));
-        QCOMPARE(m_form->packetPrefixBox->currentText(), u"кзабр"_s);
-        QCOMPARE(m_form->exchangeOperationBox->currentText(), u"биржа хар"_s);
+        QCOMPARE(m_form->packets().packetPrefixBox->currentText(), u"кзабр"_s);
+        QCOMPARE(m_form->packets().exchangeOperationBox->currentText(), u"биржа хар"_s);
         QCOMPARE(m_form->backgroundColourPicker->selectedColour(), kNavy);
         QCOMPARE(m_form->textColourPicker->selectedColour(), kYellow);
         // Both change handlers ran: the dark controls show the colours.
@@ -381,7 +381,7 @@ private slots:
         // The fields before the bad line are applied, the colours after it are not: a good
         // background before a bad text colour paints the dark controls.
         QCOMPARE(m_form->basePathEdit->text(), u"base.hjt"_s);
-        QCOMPARE(m_form->packetPrefixBox->currentText(), prefix);
+        QCOMPARE(m_form->packets().packetPrefixBox->currentText(), prefix);
         QCOMPARE(m_form->backgroundColourPicker->selectedColour(), background);
         QCOMPARE(m_form->textColourPicker->selectedColour(), kSilver);
         QCOMPARE(m_form->itemList->palette().color(QPalette::Base),
@@ -501,8 +501,8 @@ private slots:
     {
         start();
         m_form->basePathEdit->setText(u"D:/база/staff.hjt"_s);
-        m_form->packetPrefixBox->setEditText(u"переслать клан :симв"_s);
-        m_form->exchangeOperationBox->setEditText(u"биржа цена"_s);
+        m_form->packets().packetPrefixBox->setEditText(u"переслать клан :симв"_s);
+        m_form->packets().exchangeOperationBox->setEditText(u"биржа цена"_s);
         m_form->resize(640, 480);
         m_form->move(-15, 25);
         m_form->itemList->setState(listStateOf({u"шлем"_s, u"3. кольцо"_s}));

@@ -1,5 +1,6 @@
 #include "app/form/mainwindow.h"
 
+#include "app/form/viewcontents.h"
 #include "app/form/windowcontext.h"
 
 #include "app/desktop/backgroundsaver.h"
@@ -102,6 +103,9 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
          }},
         this);
     connect(m_merge, &MergePart::historyChanged, this, [this] { updateHistoryActions(); });
+    m_packets = new PacketPart(
+        *m_context,
+        {[this] { return itemList->entries(); }, [this] { return bufferLines(loreView); }}, this);
     // Before the first widget: a screen reader that is already listening gets the readings
     // of the window's own widgets from their first event on.
     installAccessibleParts();
@@ -197,29 +201,17 @@ void MainWindow::wireEvents()
     onClick(addButton, &MainWindow::addFromClipboard);
     onClick(replaceButton, &MainWindow::replaceFromClipboard);
     onClick(clearButton, &MainWindow::clearList);
-    onClick(packetButton, &MainWindow::copyPacket);
-    onClick(exchangePacketButton, &MainWindow::copyExchangePacket);
     onClick(loadBaseButton, &MainWindow::loadBase);
     onClick(openBaseButton, &MainWindow::openBaseInOutliner);
     onClick(chooseBaseButton, &MainWindow::chooseBase);
     connect(keyboardLayoutAction, &QAction::triggered, this,
             run(&MainWindow::switchKeyboardLayout));
-    onClick(quoteGgButton, &MainWindow::quoteLoreGg);
-    onClick(quoteSgButton, &MainWindow::quoteLoreSg);
-    onClick(quoteGButton, &MainWindow::quoteLoreG);
-    onClick(quoteKgButton, &MainWindow::quoteLoreKg);
-    onClick(quoteBoltButton, &MainWindow::quoteLoreBolt);
-    onClick(sortPacketButton, &MainWindow::copySortPacket);
     onClick(quickSave1Button, &MainWindow::quickSave1);
     onClick(quickSave2Button, &MainWindow::quickSave2);
     onClick(quickSave3Button, &MainWindow::quickSave3);
     onClick(quickLoad1Button, &MainWindow::quickLoad1);
     onClick(quickLoad2Button, &MainWindow::quickLoad2);
     onClick(quickLoad3Button, &MainWindow::quickLoad3);
-
-    // Picking a preset prefix does not switch the layout; the other three boxes do.
-    for (QComboBox *box : {exchangeOperationBox, packetPostfixBox, exchangePostfixBox})
-        connect(box, &QComboBox::activated, this, run(&MainWindow::switchKeyboardLayout));
 
     connect(itemList, &ItemListWidget::userClicked, this, run(&MainWindow::itemListClicked));
     connect(itemTable, &ItemTableWidget::userClicked, this, run(&MainWindow::itemTableClicked));

@@ -2,6 +2,7 @@
 
 #include "app/form/capturepart.h"
 #include "app/form/mergepart.h"
+#include "app/form/packetpart.h"
 #include "app/form/windowcontext.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
@@ -83,6 +84,8 @@ public:
     CapturePart &capture() const { return *m_capture; }
     /// «Объединить базы» and «Перенести из staff-new.hjt».
     MergePart &merge() const { return *m_merge; }
+    /// The command packets and the lore quotes.
+    PacketPart &packets() const { return *m_packets; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -95,21 +98,13 @@ public:
     void finishBaseLoad();
 
     // ---- Controls -------------------------------------------------------------------------
-    QPushButton *addButton = nullptr;            ///< "Добавить"
-    QPushButton *replaceButton = nullptr;        ///< "Заменить"
-    QPushButton *clearButton = nullptr;          ///< "Очистить"
-    QPushButton *packetButton = nullptr;         ///< "Пакетные"
-    QPushButton *exchangePacketButton = nullptr; ///< "Пакетные - Биржа"
-    QPushButton *loadBaseButton = nullptr;       ///< "Загрузить"
-    QPushButton *openBaseButton = nullptr;       ///< "Открыть"
-    QPushButton *chooseBaseButton = nullptr;     ///< "Выбрать"
-    QPushButton *quoteGgButton = nullptr;        ///< "гг"
-    QPushButton *quoteSgButton = nullptr;        ///< "сг"
-    QPushButton *quoteGButton = nullptr;         ///< "г"
-    QPushButton *quoteKgButton = nullptr;        ///< "кг"
-    QPushButton *quoteBoltButton = nullptr;      ///< "болт"
-    QPushButton *sortPacketButton = nullptr;     ///< "Сорт"
-    QPushButton *quickSave1Button = nullptr;     ///< save quick slot 1
+    QPushButton *addButton = nullptr;        ///< "Добавить"
+    QPushButton *replaceButton = nullptr;    ///< "Заменить"
+    QPushButton *clearButton = nullptr;      ///< "Очистить"
+    QPushButton *loadBaseButton = nullptr;   ///< "Загрузить"
+    QPushButton *openBaseButton = nullptr;   ///< "Открыть"
+    QPushButton *chooseBaseButton = nullptr; ///< "Выбрать"
+    QPushButton *quickSave1Button = nullptr; ///< save quick slot 1
     QPushButton *quickSave2Button = nullptr;
     QPushButton *quickSave3Button = nullptr;
     QPushButton *quickLoad1Button = nullptr; ///< load quick slot 1
@@ -121,13 +116,8 @@ public:
     StatusLabel *slot = nullptr;                    ///< the wear slot of the shown item
     QLineEdit *basePathEdit = nullptr;              ///< the staff base path
     QLineEdit *nameSearch = nullptr;                ///< the name search
-    QComboBox *packetPrefixBox = nullptr;           ///< packet prefix
-    QComboBox *exchangeOperationBox = nullptr;      ///< exchange operation
-    QComboBox *packetPostfixBox = nullptr;          ///< packet postfix
-    QComboBox *exchangePostfixBox = nullptr;        ///< exchange packet postfix
     SearchComboBox *propertyFilterBox = nullptr;    ///< property filter over the list
     SearchComboBox *propertySearchBox = nullptr;    ///< property search over the whole base
-    QCheckBox *addAllCheck = nullptr;               ///< "добавить 'все.'"
     QCheckBox *autoSortCheck = nullptr;             ///< "АвтоСорт"
     ColourPicker *backgroundColourPicker = nullptr; ///< background of the dark controls
     ColourPicker *textColourPicker = nullptr;       ///< text colour of the dark controls
@@ -138,8 +128,6 @@ public:
         nullptr; ///< the lore view (no wrap; palette Text is the default colour)
     ItemTableWidget *itemTable = nullptr; ///< the item table, 4 columns, column 3 the ratings
     // ---- Hidden stores: no widgets, so never shown, focused or in the accessibility tree ----
-    CopyBuffer *copyBuffer = nullptr;    ///< packet and copy buffer
-    CopyBuffer *copyAllBuffer = nullptr; ///< copy-all buffer
     /// "Язык": triggering it runs the keyboard-layout step (`switchKeyboardLayout`).
     QAction *keyboardLayoutAction = nullptr;
 
@@ -306,16 +294,6 @@ public:
     void propertySearchActivated();
     void propertySearchKeyDown(int &Key, Qt::KeyboardModifiers Shift);
 
-    // ---- Handlers: command packets ---------------------------------------------------------
-    void copyPacket();
-    void copyExchangePacket();
-    void quoteLoreGg();
-    void quoteLoreSg();
-    void quoteLoreG();
-    void quoteLoreKg();
-    void quoteLoreBolt();
-    void copySortPacket();
-
     /// A window-wide key: a main button's command, or the focus to a search field.
     struct WindowKey
     {
@@ -370,6 +348,7 @@ private:
     WindowContext *m_context = nullptr;
     CapturePart *m_capture = nullptr;
     MergePart *m_merge = nullptr;
+    PacketPart *m_packets = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();

@@ -51,9 +51,9 @@ QList<MainWindow::WindowKey> MainWindow::windowKeys() const
         {addButton, QKeySequence(Qt::Key_F2)},
         {replaceButton, QKeySequence(Qt::Key_F3)},
         {clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F4)},
-        {packetButton, QKeySequence(Qt::Key_F5)},
-        {exchangePacketButton, QKeySequence(Qt::Key_F6)},
-        {sortPacketButton, QKeySequence(Qt::Key_F7)},
+        {m_packets->packetButton, QKeySequence(Qt::Key_F5)},
+        {m_packets->exchangePacketButton, QKeySequence(Qt::Key_F6)},
+        {m_packets->sortPacketButton, QKeySequence(Qt::Key_F7)},
         {nameSearch, QKeySequence(Qt::Key_F8)},
         {propertySearchBox, QKeySequence(Qt::Key_F9)},
         {propertyFilterBox, QKeySequence(Qt::Key_F12)},
@@ -178,22 +178,24 @@ void MainWindow::nameControls()
     speak(propertyFilterBox, u"Поиск свойства среди предметов списка"_s,
           u"Поиск свойств по добавленным в список предметам (не по всей базе!); Enter "
           "оставляет в списке предметы с этим свойством"_s);
-    speak(packetPrefixBox, u"Префикс команды или отдел хранилища"_s, {}, true);
-    speak(packetPostfixBox, u"Постфикс команды"_s);
-    speak(packetButton, u"Пакетные: команды с префиксом в буфер обмена"_s);
-    speak(sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {}, true);
+    speak(m_packets->packetPrefixBox, u"Префикс команды или отдел хранилища"_s, {}, true);
+    speak(m_packets->packetPostfixBox, u"Постфикс команды"_s);
+    speak(m_packets->packetButton, u"Пакетные: команды с префиксом в буфер обмена"_s);
+    speak(m_packets->sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {}, true);
     slot->setAccessibleDescription(u"Слот, умение или вид показанного предмета"_s);
-    speak(exchangeOperationBox, u"Операция биржи"_s, {}, true);
-    speak(exchangePostfixBox, u"Постфикс команды биржи"_s);
-    speak(exchangePacketButton, u"Пакетные - Биржа: операция над номерами лотов в буфер обмена"_s);
-    speak(addAllCheck, u"добавить 'все.' в команды пакета"_s);
+    speak(m_packets->exchangeOperationBox, u"Операция биржи"_s, {}, true);
+    speak(m_packets->exchangePostfixBox, u"Постфикс команды биржи"_s);
+    speak(m_packets->exchangePacketButton,
+          u"Пакетные - Биржа: операция над номерами лотов в буфер обмена"_s);
+    speak(m_packets->addAllCheck, u"добавить 'все.' в команды пакета"_s);
     speak(basePathEdit, u"Путь к базе стафа"_s);
     speak(loadBaseButton, u"Загрузить базу стафа"_s);
     speak(chooseBaseButton, u"Выбрать файл базы стафа"_s);
     speak(openBaseButton, u"Открыть базу стафа в её программе"_s);
     const QList<QPair<QPushButton *, QString>> quotes = {
-        {quoteBoltButton, u"болт"_s}, {quoteGButton, u"г"_s},   {quoteGgButton, u"гг"_s},
-        {quoteSgButton, u"сг"_s},     {quoteKgButton, u"кг"_s},
+        {m_packets->quoteBoltButton, u"болт"_s}, {m_packets->quoteGButton, u"г"_s},
+        {m_packets->quoteGgButton, u"гг"_s},     {m_packets->quoteSgButton, u"сг"_s},
+        {m_packets->quoteKgButton, u"кг"_s},
     };
     for (const auto &[button, word] : quotes)
         speak(button, u"%1: описание предмета в буфер обмена командой %1"_s.arg(word));
@@ -230,23 +232,23 @@ void MainWindow::setKeyboardOrder()
         loreView,
         itemTable,
         propertyFilterBox,
-        packetPrefixBox,
-        packetPostfixBox,
-        packetButton,
-        sortPacketButton,
-        quoteBoltButton,
-        quoteGButton,
-        quoteGgButton,
-        quoteSgButton,
-        quoteKgButton,
+        m_packets->packetPrefixBox,
+        m_packets->packetPostfixBox,
+        m_packets->packetButton,
+        m_packets->sortPacketButton,
+        m_packets->quoteBoltButton,
+        m_packets->quoteGButton,
+        m_packets->quoteGgButton,
+        m_packets->quoteSgButton,
+        m_packets->quoteKgButton,
         quickLoad1Button,
         quickLoad2Button,
         quickLoad3Button,
         autoSortCheck,
-        exchangeOperationBox,
-        exchangePostfixBox,
-        exchangePacketButton,
-        addAllCheck,
+        m_packets->exchangeOperationBox,
+        m_packets->exchangePostfixBox,
+        m_packets->exchangePacketButton,
+        m_packets->addAllCheck,
         quickSave1Button,
         quickSave2Button,
         quickSave3Button,

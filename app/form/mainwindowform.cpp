@@ -3,6 +3,8 @@
 
 #include "app/form/mainwindow.h"
 
+#include "app/form/formcontrols.h"
+
 #include "app/models/itemindexmodel.h"
 #include "app/widgets/anchorlayout.h"
 #include "app/widgets/colourpicker.h"
@@ -129,65 +131,6 @@ QStringList propertyPhrases()
     };
 }
 
-/// The base and text colours of a list, view, edit or combo box. Its buttons, frame and
-/// scroll bars keep theirs: a combo box's drop-down arrow is drawn in the button text colour.
-void setColours(QWidget *widget, const QColor &background, const QColor &text)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, background);
-    palette.setColor(QPalette::Text, text);
-    widget->setPalette(palette);
-}
-
-void setTextColour(QLabel *label, QRgb rgb)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(rgb));
-    label->setPalette(palette);
-}
-
-template<typename W>
-W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
-QComboBox *freeTextCombo(QComboBox *combo, const QString &name, const QStringList &presets)
-{
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert); // Enter must not add the text as an item
-    combo->addItems(presets);
-    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString());
-    return combo;
-}
-
-QAction *menuAction(QObject *parent, const QString &name, const QString &caption,
-                    const QKeySequence &shortcut = {})
-{
-    auto *action = named(new QAction(caption, parent), name);
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    return action;
-}
-
-QAction *menuSeparator(QObject *parent, const QString &name)
-{
-    auto *action = named(new QAction(parent), name);
-    action->setSeparator(true);
-    action->setShortcutContext(Qt::WidgetShortcut);
-    return action;
-}
-
 } // namespace
 
 void MainWindow::buildForm()
@@ -298,37 +241,14 @@ void MainWindow::buildForm()
     panelLayout->addWidget(propertyFilterBox);
 
     // Packet rows, bottom left.
-    packetPrefixBox = freeTextCombo(new QComboBox(client), u"packetPrefixBox"_s,
-                                    packetPrefixPresets());
-    packetPrefixBox->setToolTip(u"Префикс"_s);
-    place(packetPrefixBox, 8, 314, 145, 22, leftBottom);
-    packetPostfixBox = freeTextCombo(new QComboBox(client), u"packetPostfixBox"_s,
-                                     packetPostfixPresets());
-    packetPostfixBox->setToolTip(u"Постфикс"_s);
-    place(packetPostfixBox, 159, 314, 57, 22, leftBottom);
-    packetButton = pushButton(client, u"packetButton"_s, u"Пакетные"_s);
-    place(packetButton, 222, 314, 75, 23, leftBottom);
-    sortPacketButton = pushButton(client, u"sortPacketButton"_s, u"Сорт"_s);
-    sortPacketButton->setToolTip(
-        u"В первом поле указать отдел в котором будет проводиться сортировка по списку"_s);
-    place(sortPacketButton, 303, 314, 50, 23, leftBottom);
+    const FormPlacer placer(client, layout);
+    m_packets->buildPacketRow(placer);
     slot = named(new StatusLabel(u"Слот"_s, u"Слот: "_s, u"Слот не определён"_s, client),
                  u"slot"_s);
     slot->setFont(sansFont(12, true));
     setTextColour(slot, red);
     placeText(slot, 362, 319, 31, 14, leftBottom);
-    exchangeOperationBox = freeTextCombo(new QComboBox(client), u"exchangeOperationBox"_s,
-                                         exchangeOperationPresets());
-    exchangeOperationBox->setToolTip(u"Операции над номерами с биржи"_s);
-    place(exchangeOperationBox, 8, 342, 145, 22, leftBottom);
-    exchangePostfixBox = freeTextCombo(new QComboBox(client), u"exchangePostfixBox"_s,
-                                       exchangePostfixPresets());
-    exchangePostfixBox->setToolTip(u"Постфикс"_s);
-    place(exchangePostfixBox, 159, 342, 57, 22, leftBottom);
-    exchangePacketButton = pushButton(client, u"exchangePacketButton"_s, u"Пакетные - Биржа"_s);
-    place(exchangePacketButton, 222, 342, 131, 23, leftBottom);
-    addAllCheck = named(new QCheckBox(u"добавить 'все.'"_s, client), u"addAllCheck"_s);
-    placeText(addAllCheck, 360, 345, 105, 20, leftBottom);
+    m_packets->buildExchangeRow(placer);
     basePathEdit = named(new QLineEdit(u"staff.hjt"_s, client), u"basePathEdit"_s);
     basePathEdit->setToolTip(u"Путь к базе стафа"_s);
     place(basePathEdit, 8, 370, 208, 22, leftBottom);
@@ -340,16 +260,7 @@ void MainWindow::buildForm()
     place(openBaseButton, 359, 371, 61, 22, leftBottom);
 
     // Lore quote buttons, bottom right.
-    quoteBoltButton = pushButton(client, u"quoteBoltButton"_s, u"болт"_s);
-    place(quoteBoltButton, 510, 313, 37, 25, rightBottom);
-    quoteGButton = pushButton(client, u"quoteGButton"_s, u"г"_s);
-    place(quoteGButton, 549, 313, 23, 25, rightBottom);
-    quoteGgButton = pushButton(client, u"quoteGgButton"_s, u"гг"_s);
-    place(quoteGgButton, 574, 313, 23, 25, rightBottom);
-    quoteSgButton = pushButton(client, u"quoteSgButton"_s, u"сг"_s);
-    place(quoteSgButton, 600, 313, 23, 25, rightBottom);
-    quoteKgButton = pushButton(client, u"quoteKgButton"_s, u"кг"_s);
-    place(quoteKgButton, 625, 313, 23, 25, rightBottom);
+    m_packets->buildQuoteButtons(placer);
 
     // Quick slots: the load row above the save row.
     const int loadLefts[] = {654, 692, 732};
@@ -393,8 +304,6 @@ void MainWindow::buildForm()
     place(textColourPicker, 795, 369, 89, 22, rightBottom);
 
     // Hidden stores and buffers: no widgets at all, so nothing a player cannot see reaches the accessibility tree or the tab order.
-    copyBuffer = named(new CopyBuffer(this), u"copyBuffer"_s);
-    copyAllBuffer = named(new CopyBuffer(this), u"copyAllBuffer"_s);
     keyboardLayoutAction = named(new QAction(u"Язык"_s, this), u"keyboardLayoutAction"_s);
 
     buildMenus();

@@ -77,7 +77,7 @@ qsizetype copySelected(MainWindow &form, const ListState &state)
         if (state.selected[i])
             lines.append(state.entries[i]);
     }
-    setBufferLines(form.copyBuffer, lines);
+    setBufferLines(form.context().copyBuffer(), lines);
     if (const std::optional<QString> text = copySelectedText(state))
         form.context().services().setClipboardText(*text);
     return lines.size();
@@ -198,7 +198,7 @@ void MainWindow::copyAll()
 {
     clickKeyboardLayout();
     const ListState list = itemList->state();
-    setBufferLines(copyAllBuffer, list.entries);
+    setBufferLines(m_context->copyAllBuffer(), list.entries);
     if (const std::optional<QString> text = copyAllText(list))
         m_context->services().setClipboardText(*text);
     m_context->services().announce(copiedSpoken(list.size()));
@@ -391,7 +391,7 @@ void MainWindow::copyTableEntry()
 {
     clickKeyboardLayout();
     const QString entry = readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn];
-    setBufferLines(copyBuffer, {entry});
+    setBufferLines(m_context->copyBuffer(), {entry});
     m_context->services().setClipboardText(copyEntryText(entry));
     m_context->services().announce(copiedSpoken(1));
 }

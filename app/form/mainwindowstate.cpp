@@ -137,9 +137,9 @@ void applySettings(MainWindow &form, const SettingsRead &read)
         form.basePathEdit->setText(record.basePath);
     restoreWindowBounds(form, read);
     if (read.has(SettingsField::Prefix))
-        form.packetPrefixBox->setEditText(record.prefix);
+        form.packets().packetPrefixBox->setEditText(record.prefix);
     if (read.has(SettingsField::ExchangeOperation))
-        form.exchangeOperationBox->setEditText(record.exchangeOperation);
+        form.packets().exchangeOperationBox->setEditText(record.exchangeOperation);
     if (read.background)
         form.backgroundColourPicker->setSelectedColour(*read.background);
     const bool textColourRead = read.has(SettingsField::Colours) && record.colours;
@@ -191,8 +191,8 @@ SettingsRecord currentSettings(const MainWindow &form)
     record.height = outer.height();
     record.top = outer.y();
     record.left = outer.x();
-    record.prefix = form.packetPrefixBox->currentText();
-    record.exchangeOperation = form.exchangeOperationBox->currentText();
+    record.prefix = form.packets().packetPrefixBox->currentText();
+    record.exchangeOperation = form.packets().exchangeOperationBox->currentText();
     record.colours = ColourPair{form.backgroundColourPicker->selectedColour(),
                                 form.textColourPicker->selectedColour()};
     return record;
@@ -282,7 +282,7 @@ void MainWindow::startBackgroundSaves()
     watch.window = this;
     watch.listModel = itemList->itemModel();
     watch.lineEdits = {basePathEdit};
-    watch.comboBoxes = {packetPrefixBox, exchangeOperationBox};
+    watch.comboBoxes = {m_packets->packetPrefixBox, m_packets->exchangeOperationBox};
     watch.colourPickers = {backgroundColourPicker, textColourPicker};
     m_backgroundSaver = new BackgroundSaver(std::move(source), watch);
 }

@@ -2,6 +2,7 @@
 
 #include "app/desktop/uiservices.h"
 #include "app/models/itemindexmodel.h"
+#include "app/widgets/copybuffer.h"
 #include "text/error.h"
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,10 @@ WindowContext::WindowContext(UiServices *services, QWidget *dialogParent, QObjec
     setServices(services);
     m_itemIndexModel = new ItemIndexModel(itemIndex, this);
     m_itemIndexModel->setObjectName(u"itemIndexModel"_s);
+    m_copyBuffer = new CopyBuffer(this);
+    m_copyBuffer->setObjectName(u"copyBuffer"_s);
+    m_copyAllBuffer = new CopyBuffer(this);
+    m_copyAllBuffer->setObjectName(u"copyAllBuffer"_s);
 }
 
 WindowContext::~WindowContext()

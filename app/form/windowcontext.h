@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CopyBuffer;
 class ItemIndexModel;
 class UiServices;
 
@@ -47,6 +48,10 @@ public:
     /// Replaces the item index and refreshes the model over it.
     void setItemIndex(ItemIndex index);
 
+    /// The packet and copy buffer, and the copy-all buffer: hidden stores, no widgets.
+    CopyBuffer *copyBuffer() const { return m_copyBuffer; }
+    CopyBuffer *copyAllBuffer() const { return m_copyAllBuffer; }
+
     /// A number for a step that changed a file (a capture, a merge), later than every one
     /// given before: «Отменить» takes back the latest such step first.
     quint64 nextFileStep() { return ++m_fileSteps; }
@@ -56,5 +61,7 @@ private:
     UiServices *m_services = nullptr;
     QWidget *m_dialogParent = nullptr;
     ItemIndexModel *m_itemIndexModel = nullptr; ///< a child, named «itemIndexModel»
+    CopyBuffer *m_copyBuffer = nullptr;
+    CopyBuffer *m_copyAllBuffer = nullptr;
     quint64 m_fileSteps = 0;
 };

@@ -70,6 +70,10 @@ const QStringList kRingNew = {
     u"Предмет 'кольцо ветра', Тип предмета: Броня"_s,
     u"мин.уровень 22"_s,
 };
+const QStringList kSetPiece = {
+    u"Предмет 'вещь набора', Тип предмета: Броня"_s,
+    u"Предметы набора: вещь набора, другая вещь"_s,
+};
 const QStringList kLantern = {
     u"Предмет 'старый фонарь', Тип предмета: Свет"_s,
     u"Вес: 2"_s,
@@ -393,6 +397,15 @@ private slots:
             << rec({u"a"_s, u"b"_s, u"c"_s, u"d"_s}) << rec({u"a1"_s, u"b"_s, u"c"_s, u"d"_s})
             << rec({u"a2"_s, u"b"_s, u"c"_s, u"d2"_s}) << u"Conflict"_s
             << rec({u"a1"_s, u"a2"_s, u"b"_s, u"c"_s, u"d2"_s});
+        QTest::newRow("the header changed by them")
+            << rec({u"a"_s, u"b"_s, u"c"_s}) << rec({u"a"_s, u"b"_s, u"C"_s})
+            << QStringList{u"Предмет 'Посох', Тип предмета: Оружие"_s, u"A"_s, u"b"_s, u"c"_s}
+            << u"ChangedByThem"_s
+            << QStringList{u"Предмет 'Посох', Тип предмета: Оружие"_s, u"A"_s, u"b"_s, u"C"_s};
+        QTest::newRow("the header changed by both: one header, mine")
+            << rec({u"a"_s}) << QStringList{u"Предмет 'посох', Тип предмета: Свет"_s, u"a"_s}
+            << QStringList{u"Предмет 'посох', Тип предмета: Броня"_s, u"a"_s} << u"Conflict"_s
+            << QStringList{u"Предмет 'посох', Тип предмета: Свет"_s, u"a"_s};
         QTest::newRow("both deleted the same line, they changed another")
             << rec({u"a"_s, u"b"_s, u"c"_s}) << rec({u"a"_s, u"c"_s, u"z"_s})
             << rec({u"a"_s, u"C"_s}) << u"Conflict"_s << rec({u"a"_s, u"c"_s, u"z"_s, u"C"_s});
@@ -571,6 +584,11 @@ private slots:
             << hjt({{u"Стаф"_s, 0, {}},
                     {u"длинный меч"_s, 1, kSwordRated},
                     {u"разное"_s, 1, QStringList{u"заметка"_s, u""_s} + kRing}});
+        QTest::newRow("new: two new items of one node of theirs, the node once")
+            << baseOf({})
+            << hjt({{u"Стаф"_s, 0, {}}, {u"разное"_s, 1, kRing + QStringList{u""_s} + kHelmet}})
+            << none << MergeChoice::TakeTheirs
+            << hjt({{u"Стаф"_s, 0, {}}, {u"разное"_s, 1, kRing + QStringList{u""_s} + kHelmet}});
         QTest::newRow("new: a record in their root gets a node of its own")
             << baseOf({}) << hjt({{u"Клан"_s, 0, QStringList{u"о базе"_s} + kSword}}) << none
             << MergeChoice::TakeTheirs << baseOf({kSword});
@@ -598,6 +616,13 @@ private slots:
                     {u"длинный меч"_s, 1, kSwordRated},
                     {u"шлем стража"_s, 1, kHelmet}},
                    u"\n"_s);
+        QTest::newRow("CR alone: a taken record and a new node written with CR")
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, kSword}}, u"\r"_s)
+            << baseOf({kSwordRated, kHelmet}) << none << MergeChoice::TakeTheirs
+            << hjt({{u"Стаф"_s, 0, {}},
+                    {u"длинный меч"_s, 1, kSwordRated},
+                    {u"шлем стража"_s, 1, kHelmet}},
+                   u"\r"_s);
         QTest::newRow("CR LF mine, LF theirs")
             << baseOf({kSword}) << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, kSwordRated}}, u"\n"_s)
             << none << MergeChoice::TakeTheirs << baseOf({kSwordRated});
@@ -651,30 +676,37 @@ private slots:
     {
         // Every kind of item at once: what the result counts and which items moved.
         const QString stored = baseOf({kSword, kHelmet, kRing, kLantern});
-        const QString mine = baseOf({kSword, kHelmet, kRing, kLantern});
+        const QString mine = baseOf({kSword, kHelmet, kRingNew, kLantern, kSetPiece});
+        const QStringList ringOther = {kRing.first(), u"мин.уровень 21"_s};
         const QStringList axe = {u"Предмет 'топор', Тип предмета: Оружие"_s, u"вес 9"_s};
         const QStringList bow = {u"Предмет 'лук', Тип предмета: Оружие"_s, u"вес 2"_s};
-        const QString theirs = baseOf({kSwordRated, kHelmetHeavier, kRing, axe, bow});
+        const QString theirs = baseOf(
+            {kSwordRated, kHelmetHeavier, ringOther, axe, bow, kSetPiece});
         const MergePlan plan = planMerge(mine, theirs, stored, {});
         QCOMPARE(shown(plan),
                  (QStringList{u"New лук: TakeTheirs KeepMine в Стаф"_s,
                               u"New топор: TakeTheirs KeepMine в Стаф"_s,
                               u"ChangedByThem длинный меч: TakeTheirs KeepMine"_s,
                               u"ChangedByThem шлем стража: TakeTheirs KeepMine"_s,
+                              u"Conflict кольцо ветра: KeepMine TakeTheirs TakeMerged merged"_s,
                               u"DeletedByThem старый фонарь: KeepMine Delete"_s}));
-        const QList<MergeChoice> choices{MergeChoice::KeepMine, MergeChoice::TakeTheirs,
+        QCOMPARE(shown(plan.totals),
+                 u"added=2 changedByThem=2 conflicts=1 deletedByThem=1 identical=1"_s);
+        const QList<MergeChoice> choices{MergeChoice::KeepMine,   MergeChoice::TakeTheirs,
                                          MergeChoice::TakeTheirs, MergeChoice::KeepMine,
-                                         MergeChoice::Delete};
+                                         MergeChoice::KeepMine,   MergeChoice::Delete};
         const MergeResult result = applyMerge(mine, theirs, plan, choices, {});
         QCOMPARE(result.added, 1);
         QCOMPARE(result.updated, 1);
         QCOMPARE(result.deleted, 1);
-        QCOMPARE(result.keptConflicts, 0);
-        QCOMPARE(result.movedNames, (QStringList{u"топор"_s, u"длинный меч"_s, u"кольцо ветра"_s}));
-        QCOMPARE(result.text, baseOf({kSwordRated, kHelmet, kRing, axe}));
+        QCOMPARE(result.keptConflicts, 1);
+        QCOMPARE(result.movedNames, (QStringList{u"топор"_s, u"длинный меч"_s, u"вещь набора"_s}));
+        QCOMPARE(result.text, baseOf({kSwordRated, kHelmet, kRingNew, kSetPiece, axe}));
         QCOMPARE(result.declined.find(u"ЛУК"), std::optional<QStringList>(bow));
         QCOMPARE(result.declined.find(u"шлем стража"), std::optional<QStringList>(kHelmetHeavier));
+        QCOMPARE(result.declined.find(u"кольцо ветра"), std::optional<QStringList>(ringOther));
         QCOMPARE(result.declined.find(u"топор"), std::nullopt);
+        QCOMPARE(result.declined.find(u"длинный меч"), std::nullopt);
     }
 
     void declined_data()

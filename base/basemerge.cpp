@@ -359,7 +359,10 @@ void DeclinedRecords::set(const QString &name, const QStringList &record)
         lines.append(withoutTrailingBlanks(line).toString());
     while (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
-    m_records.insert(itemNameKey(name), lines);
+    if (lines.isEmpty())
+        m_records.remove(itemNameKey(name));
+    else
+        m_records.insert(itemNameKey(name), lines);
 }
 
 void DeclinedRecords::remove(QStringView name)

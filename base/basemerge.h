@@ -58,7 +58,9 @@ struct MergeItem
     std::optional<QStringList> merged;
     QList<MergeChoice> choices;                 ///< what the preview offers, the default first
     MergeChoice choice = MergeChoice::KeepMine; ///< the default
-    /// For a new item: the titles of the nodes above their node, from the root down.
+    /// For a new item: the titles of the nodes above their node, from the root down. Empty
+    /// when their record stands in a top node (their root): it then gets a node of its own,
+    /// titled with the item's name, under my root.
     QStringList theirPath;
     /// For a duplicate: which file holds it more than once, in words («у вас 2 раза»,
     /// «у них 3 раза»).
@@ -91,6 +93,7 @@ public:
     std::optional<QStringList> find(QStringView name) const;
     /// Keeps `record` (its header first) as the file gives it back: without the trailing
     /// blanks of its lines and blank lines at its end, which records are compared without.
+    /// An empty record removes the item's entry.
     void set(const QString &name, const QStringList &record);
     void remove(QStringView name);
     bool isEmpty() const { return m_records.isEmpty(); }

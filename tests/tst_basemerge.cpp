@@ -491,6 +491,10 @@ private slots:
         QTest::newRow("the merged lines replace mine")
             << baseOf({kSwordRated}) << baseOf({kSwordStronger}) << baseOf({kSword})
             << MergeChoice::TakeMerged << baseOf({kSwordBoth});
+        QTest::newRow("the merged lines of a clash: mine, then theirs")
+            << baseOf({kSwordWeaker}) << baseOf({kSwordStronger}) << baseOf({kSword})
+            << MergeChoice::TakeMerged
+            << baseOf({kSwordWeaker + QStringList{kSwordStronger.last()}});
         QTest::newRow("keeping mine changes nothing")
             << baseOf({kSword}) << baseOf({kSwordRated, kHelmet}) << none << MergeChoice::KeepMine
             << baseOf({kSword});
@@ -634,19 +638,20 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(MergeChoice, choice);
         QFETCH(QString, after);
-        const auto merged = [&](const QString &text) {
-            const MergePlan plan = planMerge(text, theirs, storedOf(stored), {});
+        const auto merged = [&](const QString &text, const QString &storedCopy) {
+            const MergePlan plan = planMerge(text, theirs, storedOf(storedCopy), {});
             QList<MergeChoice> choices;
             for (const MergeItem &item : plan.items)
                 choices.append(item.choices.contains(choice) ? choice : item.choice);
             return applyMerge(text, theirs, plan, choices, {});
         };
-        const MergeResult result = merged(mine);
+        const MergeResult result = merged(mine, stored);
         QCOMPARE(result.text, after);
         QCOMPARE(result.changesText, after != mine);
         QVERIFY(isTreePadText(result.text));
-        // The same merge again, with the same choices, changes nothing more.
-        QCOMPARE(merged(result.text).text, result.text);
+        // The same merge again, with the stored copy it leaves (theirs as merged), changes
+        // nothing more.
+        QCOMPARE(merged(result.text, stored.isNull() ? stored : theirs).text, result.text);
     }
 
     void untouchedNodesStayByteForByte()
@@ -773,6 +778,8 @@ private slots:
         QVERIFY(DeclinedRecords::fromText(QString()).isEmpty());
         records.remove(u"длинный меч");
         QCOMPARE(records.find(u"длинный меч"), std::nullopt);
+        records.set(u"шлем стража"_s, {u" "_s});
+        QVERIFY(records.isEmpty());
     }
 
     void choicesThatDoNothing_data()

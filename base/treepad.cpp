@@ -3,6 +3,8 @@
 #include "text/strops.h"
 #include "text/textfile.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +24,10 @@ bool isTreePadText(QStringView text)
 
 TreePadText::TreePadText(QStringView text) : m_text(text)
 {
-    for (const LineRange &range : lineRanges(text)) {
+    const QList<LineRange> ranges = lineRanges(text);
+    m_starts.reserve(ranges.size());
+    m_lengths.reserve(ranges.size());
+    for (const LineRange &range : ranges) {
         m_starts.append(range.start);
         m_lengths.append(range.length);
     }
@@ -31,6 +36,7 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
     const qsizetype n = lineCount();
     const auto lineOrEmpty = [&](qsizetype i) { return i < n ? line(i) : QStringView(); };
     const auto startOf = [&](qsizetype i) { return i < n ? m_starts.at(i) : text.size(); };
+    const QStringMatcher endMarker(kTreePadEndMarker);
     qsizetype i = 1;
     while (i < n) {
         if (!line(i).startsWith(u"dt=") || lineOrEmpty(i + 1) != kNodeLine) {
@@ -42,9 +48,18 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
         node.title = lineOrEmpty(i + 2).toString();
         node.depth = lineOrEmpty(i + 3).toString();
         node.firstTextLine = std::min(i + 4, n);
-        qsizetype end = node.firstTextLine;
-        while (end < n && !containsText(line(end), kTreePadEndMarker))
-            ++end;
+        // The end line is the one that holds the next end marker: found by one search over
+        // the text, which skips most characters, rather than line by line. A marker holds no
+        // line break, so it lies inside one line.
+        qsizetype end = n;
+        const qsizetype marker = node.firstTextLine < n
+            ? endMarker.indexIn(text, m_starts.at(node.firstTextLine))
+            : -1;
+        if (marker >= 0) {
+            end = node.firstTextLine;
+            while (end + 1 < n && m_starts.at(end + 1) <= marker)
+                ++end;
+        }
         node.endLine = end;
         node.textStart = startOf(node.firstTextLine);
         node.textEnd = startOf(end);
@@ -78,11 +93,13 @@ QString crlfJoined(const QStringList &lines)
     return eachFollowedBy(lines, u"\r\n");
 }
 
-QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines)
+QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines,
+                        QStringView lineBreak)
 {
-    QString text = u"dt=Text\r\n<node>\r\n"_s;
-    text.append(title).append(u"\r\n").append(depth).append(u"\r\n");
-    text.append(crlfJoined(lines)).append(kNodeEndLine).append(u"\r\n");
+    QString text;
+    text.append(u"dt=Text").append(lineBreak).append(kNodeLine).append(lineBreak);
+    text.append(title).append(lineBreak).append(depth).append(lineBreak);
+    text.append(eachFollowedBy(lines, lineBreak)).append(kNodeEndLine).append(lineBreak);
     return text;
 }
 

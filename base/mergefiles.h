@@ -15,7 +15,10 @@
 #include "text/textfile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 inline constexpr QStringView mergeFolderName = u"merge";
 inline constexpr QStringView backupFolderName = u"backups";
@@ -29,8 +32,8 @@ QString declinedRecordsPath(const QString &workingFolder, const QString &otherPa
 /// Both files read and the merge worked out, before the preview.
 struct PreparedMerge
 {
-    QString basePath;  ///< the staff base merged into
-    QString otherPath; ///< the other base
+    QString basePath;             ///< the staff base merged into
+    QString otherPath;            ///< the other base
     bool fromCaptureFile = false; ///< the other base is the capture file: moved items leave it
     FileStamp baseStamp;
     FileStamp otherStamp;
@@ -48,6 +51,15 @@ PreparedMerge prepareMerge(const QString &basePath, const QString &otherPath,
                            const QString &workingFolder, bool fromCaptureFile,
                            const StopToken &stop = {});
 
+/// One of the program's own files that a merge wrote (the stored copy, the declined records,
+/// the capture file's written records), with its bytes before and after.
+struct MergeFileChange
+{
+    QString path;
+    std::optional<QByteArray> before; ///< none: there was no file
+    std::optional<QByteArray> after;  ///< none: the merge removed it
+};
+
 /// What a written merge changed, so that it can be taken back.
 struct MergeStep
 {
@@ -58,6 +70,10 @@ struct MergeStep
     QString capturePath;   ///< empty unless moved items left the capture file
     QByteArray captureBefore;
     QByteArray captureAfter; ///< empty when the capture file was removed
+    /// The program's own files the merge wrote, put back with the staff base: a stored copy
+    /// left as the merge wrote it would make the next merge take the merge's changes for the
+    /// player's own.
+    QList<MergeFileChange> ownFiles;
     MergeResult result;
 };
 

@@ -34,7 +34,7 @@ constexpr QStringView kNothingWritten = u"ничего не записано, б
 /// A merged file read whole and decoded: refused when it is not a TreePad file.
 DecodedText readTreePadFile(const QString &path, FileStamp *stamp)
 {
-    *stamp = readStampedFile(existingFilePath(path), kMaxMergedFileBytes);
+    *stamp = readStampedFile(path, kMaxMergedFileBytes);
     if (!stamp->exists)
         refuseToOpen(path, u"файл не найден"_s);
     DecodedText decoded = decodeText(stamp->bytes);

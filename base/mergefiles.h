@@ -8,7 +8,9 @@
 //   «merge/<other file's name>»            the other base as it was merged last, byte for byte
 //   «merge/<other file's name>.declined.txt» the records declined at its merges
 //   «backups/<staff base's name>.<yyyyMMdd-HHmmss>.hjt» the staff base before each merge,
-//                                           byte for byte, the last ten kept
+//                                           byte for byte, the last ten kept; the name is
+//                                           the file's without its extension («staff»), and
+//                                           a second backup within one second is «…-2.hjt»
 
 #include "base/basemerge.h"
 #include "text/stoptoken.h"
@@ -45,8 +47,10 @@ struct PreparedMerge
 
 /// Reads the staff base and the other base, the stored copy and the declined records, and
 /// plans the merge. Throws TarnError "Cannot open file ..." with the reason when a file cannot
-/// be read, is too large, or is not a TreePad file («это не файл TreePad»), and when both
-/// paths are one file; throws ReadStopped when `stop` is asked for.
+/// be read, is larger than maxCaptureFileBytes, or is not a TreePad file («это не файл
+/// TreePad: …»), and when both paths are one file (a link, another name); throws ReadStopped
+/// when `stop` is asked for. A stored copy or declined records file that cannot be read is as
+/// none: the merge is then worked out as a first one.
 PreparedMerge prepareMerge(const QString &basePath, const QString &otherPath,
                            const QString &workingFolder, bool fromCaptureFile,
                            const StopToken &stop = {});
@@ -81,14 +85,23 @@ struct MergeStep
 /// keptBackups go), then the staff base in one atomic write, checked just before it replaces
 /// the file that the file is still the one read (otherwise nothing is written and TarnError
 /// says the base changed meanwhile); then the stored copy and the declined records; then, from
-/// the capture file, the moved items leave. The base keeps its encoding and line ends; a
-/// character it cannot write stops everything before the backup, naming the item and the
-/// character. Throws TarnError "Cannot create file ..." with the reason; what was written
-/// before a failure is put back.
+/// the capture file, the moved items leave (planMoveOut), its written records with them,
+/// checked against the capture file as read. When the base does not change, neither it nor a
+/// backup is written. The base keeps its encoding and line ends; a character it cannot write
+/// stops everything before the backup, naming the item and the character.
+///
+/// The stored copy of the capture file is the file as the moved items left it, so that the
+/// next merge does not take them for items the capture file deleted.
+///
+/// Throws TarnError "Cannot create file ..." with the reason; what was written before a
+/// failure is put back (the backup stays), and the message ends «база возвращена к прежнему
+/// виду» when the base had been written.
 MergeStep writeMerge(const PreparedMerge &prepared, const QList<MergeChoice> &choices,
                      const QString &workingFolder);
 
-/// Takes a merge back: the staff base (and the capture file) get their bytes from before,
-/// when each is still as the merge left it. Throws TarnError, changing nothing, when one was
-/// changed since, saying so and naming the backup.
+/// Takes a merge back: the staff base (and the capture file, made again when the merge removed
+/// it) get their bytes from before, when each is still byte for byte as the merge left it;
+/// the program's own files too, each when it is still as the merge left it. Throws TarnError
+/// "Cannot create file ...", changing nothing, when the base or the capture file was changed
+/// since, saying so and naming the backup.
 void undoMerge(const MergeStep &step);

@@ -667,6 +667,12 @@ private slots:
         QTest::newRow("other not TreePad")
             << u"clan.hjt"_s << cp1251(u"Предмет 'меч', Тип предмета: ОРУЖИЕ\r\n"_s)
             << u"clan.hjt"_s << notTreePad;
+        // Sparse: no byte of it is on the disk.
+        QTest::newRow("other too large")
+            << u"clan.hjt"_s << QByteArray("<Treepad version 3.0>\r\n") << u"clan.hjt"_s
+            << u"файл слишком большой (больше 256 МБ)"_s;
+        QTest::newRow("other missing")
+            << u"gone.hjt"_s << QByteArray() << u"gone.hjt"_s << QString();
         QTest::newRow("other empty")
             << u"clan.hjt"_s << QByteArray() << u"clan.hjt"_s << notTreePad;
         QTest::newRow("base not TreePad")
@@ -690,6 +696,8 @@ private slots:
         QVERIFY(writeBytes(basePath(), baseBroken ? otherBytes : cp1251(baseText())));
         if (other == u"clan.hjt"_s)
             QVERIFY(writeBytes(clanPath(), baseBroken ? cp1251(baseText()) : otherBytes));
+        if (QByteArray(QTest::currentDataTag()).endsWith("too large"))
+            QVERIFY(QFile::resize(clanPath(), maxCaptureFileBytes + 1));
         QVERIFY(QDir().mkpath(m_dir->filePath(u"sub"_s)));
         if (other == u"link.hjt"_s)
             QVERIFY(QFile::link(basePath(), m_dir->filePath(other)));
@@ -704,7 +712,12 @@ private slots:
 #endif
         const QString error = errorOf(
             [&] { prepareMerge(basePath(), m_dir->filePath(other), working(), false); });
-        QCOMPARE(error, cannotOpenFileMessage(m_dir->filePath(refusedPath), reason));
+        if (reason.isEmpty()) // the system's words
+            QVERIFY2(
+                error.startsWith(cannotOpenFileMessage(m_dir->filePath(refusedPath), QString())),
+                qPrintable(error));
+        else
+            QCOMPARE(error, cannotOpenFileMessage(m_dir->filePath(refusedPath), reason));
         QVERIFY(!QFileInfo::exists(QDir(working()).filePath(mergeFolderName.toString())));
     }
 

@@ -399,6 +399,30 @@ private slots:
         QCOMPARE(helmet->stored, kHelmet);
     }
 
+    /// A merge that changes nothing in the base writes neither it nor a backup, but keeps
+    /// the stored copy and the declined records; its undo takes those back.
+    void nothingToChangeWritesNoBase()
+    {
+        QVERIFY(writeBytes(basePath(), cp1251(baseText())));
+        QVERIFY(writeBytes(clanPath(), cp1251(treePad(node(u"меч"_s, 0, kSwordTheirs)))));
+        const QDateTime time = QFileInfo(basePath()).lastModified();
+        const QHash<QString, QByteArray> before = folderBytes(m_dir->path());
+        const PreparedMerge prepared = prepare();
+        const MergeStep step = writeMerge(
+            prepared, choicesOf(prepared.plan, {{u"длинный меч"_s, MergeChoice::KeepMine}}),
+            working());
+        QVERIFY(!step.result.changesText);
+        QVERIFY(step.backupPath.isEmpty());
+        QCOMPARE(step.baseAfter, step.baseBefore);
+        QVERIFY(!QFileInfo::exists(backups()));
+        QCOMPARE(QFileInfo(basePath()).lastModified(), time);
+        QCOMPARE(fileBytes(storedCopyPath(working(), clanPath())), fileBytes(clanPath()));
+        QVERIFY(QFileInfo::exists(declinedRecordsPath(working(), clanPath())));
+
+        undoMerge(step);
+        QCOMPARE(folderBytes(m_dir->path()), before);
+    }
+
     /// A stored copy that cannot be read is as none: the merge is worked out two ways.
     void brokenStoredCopyIsNone_data()
     {

@@ -55,7 +55,7 @@ struct MergeItem
     /// theirs both changed: changes made on one side only are taken; where both sides changed
     /// the same lines, my lines come first, then theirs, so that nothing is lost.
     std::optional<QStringList> merged;
-    QList<MergeChoice> choices; ///< what the preview offers, the default first
+    QList<MergeChoice> choices;                 ///< what the preview offers, the default first
     MergeChoice choice = MergeChoice::KeepMine; ///< the default
     /// For a new item: the titles of the nodes above their node, from the root down.
     QStringList theirPath;
@@ -76,6 +76,8 @@ struct MergeTotals
     int duplicates = 0;     ///< MergeGroup::Duplicate
     int identical = 0;      ///< the same in both: skipped
     int mineOnly = 0;       ///< only mine (and not in the stored copy): kept
+    int deletedByMe = 0;    ///< in the stored copy and theirs unchanged, gone from mine: not
+                            ///< brought back
     int declinedBefore = 0; ///< their record is one the player declined before: not offered
     bool operator==(const MergeTotals &) const = default;
 };
@@ -118,13 +120,13 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
 /// What applying a plan with the player's choices gives.
 struct MergeResult
 {
-    QString text;          ///< my text after; every byte of a node no choice touched as it was
+    QString text; ///< my text after; every byte of a node no choice touched as it was
     bool changesText = false;
-    int added = 0;         ///< nodes added for new items
-    int updated = 0;       ///< records replaced (theirs or merged)
-    int deleted = 0;       ///< records deleted
-    int keptConflicts = 0; ///< conflicts left as mine
-    QStringList movedNames; ///< items whose record is now the same in my text as in theirs
+    int added = 0;            ///< nodes added for new items
+    int updated = 0;          ///< records replaced (theirs or merged)
+    int deleted = 0;          ///< records deleted
+    int keptConflicts = 0;    ///< conflicts left as mine
+    QStringList movedNames;   ///< items whose record is now the same in my text as in theirs
     DeclinedRecords declined; ///< the declined records after: those before, updated
 };
 

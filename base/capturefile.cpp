@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <bitset>
 
 using namespace Qt::StringLiterals;
 
@@ -53,34 +52,6 @@ constexpr QStringView kWrittenRecordsNote =
 /// How many times a capture reads and merges again when an outliner keeps saving the file.
 constexpr int kWriteTries = 5;
 
-/// Where the first character of `s` that `encoding` cannot write stands: one outside
-/// Windows-1251 for the ANSI code page, a surrogate without its partner for the others.
-/// -1 when every character can be written.
-qsizetype firstUnwritable(QStringView s, TextEncoding encoding)
-{
-    // Which UTF-16 units the ANSI code page has a byte for, found once.
-    static const std::bitset<65536> inAnsi = [] {
-        std::bitset<65536> units;
-        for (char16_t unit : ansiByteTable())
-            units.set(unit);
-        return units;
-    }();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-            if (encoding == TextEncoding::Ansi)
-                return i;
-            ++i;
-            continue;
-        }
-        if (c.isSurrogate())
-            return i;
-        if (encoding == TextEncoding::Ansi && c.unicode() >= 0x80 && !inAnsi.test(c.unicode()))
-            return i;
-    }
-    return -1;
-}
-
 [[noreturn]] void refuse(const QString &path, const QString &reason)
 {
     throw TarnError(cannotCreateFileMessage(path, reason));
@@ -109,7 +80,7 @@ void checkRecordsFit(const QString &path, const QList<IdentifiedRecord> &records
                        u"строка %1 %2 содержит «<end node>», которым TreePad заканчивает "
                        u"узел; %3"_s.arg(k + 1)
                            .arg(recordCalled(records, r), nothingWritten));
-            const qsizetype bad = firstUnwritable(line, encoding);
+            const qsizetype bad = firstUnwritableIndex(line, encoding);
             if (bad >= 0)
                 refuse(path,
                        u"знака %1 из строки %2 %3 нет в кодировке %4, в которой записан "

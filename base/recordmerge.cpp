@@ -27,12 +27,26 @@ std::vector<QList<qsizetype>> unpairedByGap(const QList<qsizetype> &partner, qsi
     return byGap;
 }
 
-qsizetype withoutBlankEnd(const QStringList &lines)
+template<typename Lines>
+qsizetype withoutBlankEnd(const Lines &lines)
 {
     qsizetype n = lines.size();
     while (n > 0 && isBlankText(lines.at(n - 1)))
         --n;
     return n;
+}
+
+template<typename Lines>
+bool sameLinesOfRecord(const Lines &a, const Lines &b)
+{
+    const qsizetype n = withoutBlankEnd(a);
+    if (n != withoutBlankEnd(b))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (withoutTrailingBlanks(a.at(i)) != withoutTrailingBlanks(b.at(i)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -74,12 +88,10 @@ QStringList mergeRecord(const QStringList &written, const QList<QStringView> &no
 
 bool sameRecord(const QStringList &a, const QStringList &b)
 {
-    const qsizetype n = withoutBlankEnd(a);
-    if (n != withoutBlankEnd(b))
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (withoutTrailingBlanks(a.at(i)) != withoutTrailingBlanks(b.at(i)))
-            return false;
-    }
-    return true;
+    return sameLinesOfRecord(a, b);
+}
+
+bool sameRecord(const QList<QStringView> &a, const QList<QStringView> &b)
+{
+    return sameLinesOfRecord(a, b);
 }

@@ -23,3 +23,4 @@ QStringList mergeRecord(const QStringList &written, const QList<QStringView> &no
 /// Whether two records are the same: the same lines, compared without the characters up to
 /// U+0020 at their ends, blank lines at either record's end left out.
 bool sameRecord(const QStringList &a, const QStringList &b);
+bool sameRecord(const QList<QStringView> &a, const QList<QStringView> &b);

@@ -78,11 +78,13 @@ QString crlfJoined(const QStringList &lines)
     return eachFollowedBy(lines, u"\r\n");
 }
 
-QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines)
+QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines,
+                        QStringView lineBreak)
 {
-    QString text = u"dt=Text\r\n<node>\r\n"_s;
-    text.append(title).append(u"\r\n").append(depth).append(u"\r\n");
-    text.append(crlfJoined(lines)).append(kNodeEndLine).append(u"\r\n");
+    QString text;
+    text.append(u"dt=Text").append(lineBreak).append(kNodeLine).append(lineBreak);
+    text.append(title).append(lineBreak).append(depth).append(lineBreak);
+    text.append(eachFollowedBy(lines, lineBreak)).append(kNodeEndLine).append(lineBreak);
     return text;
 }
 

@@ -41,6 +41,11 @@ public:
     qsizetype lineCount() const { return m_starts.size(); }
     /// Line i without its break, 0 <= i < lineCount().
     QStringView line(qsizetype i) const;
+    /// Where line i starts in the text; the text's size for i == lineCount().
+    qsizetype lineStart(qsizetype i) const
+    {
+        return i < lineCount() ? m_starts.at(i) : m_text.size();
+    }
     const QList<TreePadNode> &nodes() const { return m_nodes; }
     /// The text lines of a node, between its depth line and its end line.
     QList<QStringView> nodeLines(const TreePadNode &node) const;
@@ -58,8 +63,10 @@ QList<TreePadNode> treePadNodes(QStringView text);
 /// Each line followed by CR LF, as every TreePad line the program writes ends.
 QString crlfJoined(const QStringList &lines);
 /// A node: "dt=Text", "<node>", the title, the depth, the text lines and the end line, each
-/// followed by CR LF.
-QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines);
+/// followed by `lineBreak` (CR LF, as the program writes its own files, unless the node goes
+/// into a file written with other line ends).
+QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines,
+                        QStringView lineBreak = u"\r\n");
 /// A new TreePad text: the header line and one empty root node with the given title.
 QString newTreePadText(QStringView rootTitle);
 /// The root node alone, for a TreePad text that has only its header line.

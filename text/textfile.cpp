@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -69,6 +70,31 @@ const QList<char16_t> &ansiByteTable()
         return t;
     }();
     return table;
+}
+
+qsizetype firstUnwritableIndex(QStringView text, TextEncoding encoding)
+{
+    // Which UTF-16 units the ANSI code page has a byte for, found once.
+    static const std::bitset<65536> inAnsi = [] {
+        std::bitset<65536> units;
+        for (char16_t unit : ansiByteTable())
+            units.set(unit);
+        return units;
+    }();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (encoding == TextEncoding::Ansi)
+                return i;
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return i;
+        if (encoding == TextEncoding::Ansi && c.unicode() >= 0x80 && !inAnsi.test(c.unicode()))
+            return i;
+    }
+    return -1;
 }
 
 namespace {

@@ -80,6 +80,10 @@ DecodedText readDecodedFile(const QString &path, const AnsiPieceVisitor &visitor
 /// The ANSI code page (Windows-1251) as the characters of its 256 bytes, as the files are
 /// decoded.
 const QList<char16_t> &ansiByteTable();
+/// Where the first character of `text` that `encoding` cannot write stands: one outside
+/// Windows-1251 for the ANSI code page (a character beyond U+FFFF at its high surrogate), a
+/// surrogate without its partner for every encoding. -1 when every character can be written.
+qsizetype firstUnwritableIndex(QStringView text, TextEncoding encoding);
 /// The largest settings, list or quick-slot file that is read: far above any real list (a
 /// list of 10,000 entries is well under 1 MB), low enough that reading one never holds the
 /// window or its memory for long.

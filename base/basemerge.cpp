@@ -1,0 +1,871 @@
+#include "base/basemerge.h"
+
+#include "base/gamerecord.h"
+#include "base/identifypaste.h"
+#include "base/recordmerge.h"
+#include "base/treepad.h"
+#include "text/linematch.h"
+#include "text/plural.h"
+#include "text/strops.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView kDeclinedRecordsNote =
+    u"# Tarnbook: записи другой базы, которые игрок не принял при объединении баз. Пока запись "
+    u"там остаётся той же, её не предлагают снова.";
+
+/// How often (in records) a long reading looks whether it is asked to stop.
+constexpr qsizetype kStopCheckRecords = 4096;
+
+/// One record of a text: the node it stands in and its lines, the header first.
+struct RecordAt
+{
+    qsizetype node = -1;
+    qsizetype header = 0; ///< line number of the identify header
+    qsizetype end = 0;    ///< line number after its last line
+};
+
+/// An item of one text: where its first record stands and how many records it has there.
+struct ItemAt
+{
+    QStringView name; ///< as the first record's header writes it
+    RecordAt first;
+    int count = 0;
+};
+
+/// The outline of a TreePad text: each node's level, parent and the last node of its subtree.
+/// A depth line that is no number is taken for level 1, an item under the root.
+struct Outline
+{
+    QList<int> level;
+    QList<bool> levelRead;   ///< the depth line is a number
+    QList<qsizetype> parent; ///< -1 for a top node
+    QList<qsizetype> lastInSubtree;
+};
+
+Outline outlineOf(const QList<TreePadNode> &nodes)
+{
+    Outline outline;
+    const qsizetype n = nodes.size();
+    outline.level.resize(n);
+    outline.levelRead.resize(n);
+    outline.parent.resize(n);
+    outline.lastInSubtree.resize(n);
+    QList<qsizetype> open;
+    for (qsizetype k = 0; k < n; ++k) {
+        bool read = false;
+        const int level = trimText(QStringView(nodes.at(k).depth)).toInt(&read);
+        outline.levelRead[k] = read && level >= 0;
+        outline.level[k] = outline.levelRead[k] ? level : 1;
+        while (!open.isEmpty() && outline.level.at(open.last()) >= outline.level.at(k)) {
+            outline.lastInSubtree[open.last()] = k - 1;
+            open.removeLast();
+        }
+        outline.parent[k] = open.isEmpty() ? -1 : open.last();
+        open.append(k);
+    }
+    for (qsizetype k : open)
+        outline.lastInSubtree[k] = n - 1;
+    return outline;
+}
+
+/// A TreePad text read for a merge: its nodes and, by item, the records in them.
+class MergeSide
+{
+public:
+    MergeSide(QStringView text, const StopToken &stop) : m_treePad(text)
+    {
+        const QList<TreePadNode> &nodes = m_treePad.nodes();
+        qsizetype records = 0;
+        for (qsizetype k = 0; k < nodes.size(); ++k) {
+            const TreePadNode &node = nodes.at(k);
+            for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
+                const QStringView name = identifyHeaderName(m_treePad.line(i));
+                if (name.isEmpty())
+                    continue;
+                const qsizetype end = recordEnd(i, node.endLine);
+                ItemAt &item = m_items[CaseFoldedView{name}];
+                if (item.count++ == 0) {
+                    item.name = name;
+                    item.first = {k, i, end};
+                    m_order.append(CaseFoldedView{name});
+                }
+                i = end - 1;
+                if (++records % kStopCheckRecords == 0)
+                    stop.throwIfStopped();
+            }
+        }
+    }
+
+    const TreePadText &treePad() const { return m_treePad; }
+    const QList<TreePadNode> &nodes() const { return m_treePad.nodes(); }
+    /// The items in the order of their first records.
+    const QList<CaseFoldedView> &order() const { return m_order; }
+
+    const ItemAt *find(CaseFoldedView key) const
+    {
+        const auto it = m_items.constFind(key);
+        return it == m_items.cend() ? nullptr : &it.value();
+    }
+    int count(CaseFoldedView key) const
+    {
+        const ItemAt *item = find(key);
+        return item ? item->count : 0;
+    }
+
+    /// Where the record whose header is line `header` ends within a node ending at `nodeEnd`.
+    qsizetype recordEnd(qsizetype header, qsizetype nodeEnd) const
+    {
+        return gameRecordEnd(header, nodeEnd, [this](qsizetype i) { return m_treePad.line(i); });
+    }
+    QList<QStringView> lines(qsizetype from, qsizetype to) const
+    {
+        QList<QStringView> result;
+        result.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            result.append(m_treePad.line(i));
+        return result;
+    }
+    QList<QStringView> lines(const RecordAt &record) const
+    {
+        return lines(record.header, record.end);
+    }
+    QStringList strings(const RecordAt &record) const
+    {
+        QStringList result;
+        result.reserve(record.end - record.header);
+        for (qsizetype i = record.header; i < record.end; ++i)
+            result.append(m_treePad.line(i).toString());
+        return result;
+    }
+    /// The last node has no end line: the file ends inside it.
+    bool lastNodeOpen() const
+    {
+        return !nodes().isEmpty() && nodes().constLast().endLine >= m_treePad.lineCount();
+    }
+
+private:
+    TreePadText m_treePad;
+    QHash<CaseFoldedView, ItemAt> m_items;
+    QList<CaseFoldedView> m_order;
+};
+
+QStringList toStrings(const QList<QStringView> &lines)
+{
+    QStringList strings;
+    strings.reserve(lines.size());
+    for (QStringView line : lines)
+        strings.append(line.toString());
+    return strings;
+}
+
+/// Whether two stretches of lines are the same, lines compared as sameRecord compares them.
+bool sameStretch(const QList<QStringView> &a, qsizetype a0, qsizetype a1,
+                 const QList<QStringView> &b, qsizetype b0, qsizetype b1)
+{
+    if (a1 - a0 != b1 - b0)
+        return false;
+    for (qsizetype i = 0; i < a1 - a0; ++i) {
+        if (withoutTrailingBlanks(a.at(a0 + i)) != withoutTrailingBlanks(b.at(b0 + i)))
+            return false;
+    }
+    return true;
+}
+
+struct LineMerge
+{
+    QStringList lines;
+    bool clashes = false;
+};
+
+/// The record's lines merged three ways. The stored lines that mine and theirs both still hold
+/// cut the records into stretches; in each, a side that left the stored lines as they were
+/// takes the other's, and where both changed them differently my lines come first, then theirs.
+LineMerge mergeLines(const QList<QStringView> &stored, const QList<QStringView> &mine,
+                     const QList<QStringView> &theirs)
+{
+    const QList<qsizetype> inMine = matchLines(stored, mine);
+    const QList<qsizetype> inTheirs = matchLines(stored, theirs);
+    LineMerge merge;
+    const auto append = [&merge](const QList<QStringView> &from, qsizetype a, qsizetype b) {
+        for (qsizetype i = a; i < b; ++i)
+            merge.lines.append(from.at(i).toString());
+    };
+    qsizetype s0 = 0, m0 = 0, t0 = 0;
+    for (qsizetype s = 0; s <= stored.size(); ++s) {
+        const bool last = s == stored.size();
+        if (!last && (inMine.at(s) < 0 || inTheirs.at(s) < 0))
+            continue;
+        const qsizetype m1 = last ? mine.size() : inMine.at(s);
+        const qsizetype t1 = last ? theirs.size() : inTheirs.at(s);
+        if (sameStretch(stored, s0, s, theirs, t0, t1)
+            || sameStretch(mine, m0, m1, theirs, t0, t1)) {
+            append(mine, m0, m1);
+        } else if (sameStretch(stored, s0, s, mine, m0, m1)) {
+            append(theirs, t0, t1);
+        } else {
+            append(mine, m0, m1);
+            append(theirs, t0, t1);
+            merge.clashes = true;
+        }
+        if (!last)
+            merge.lines.append(mine.at(m1).toString());
+        s0 = s + 1;
+        m0 = m1 + 1;
+        t0 = t1 + 1;
+    }
+    return merge;
+}
+
+/// The titles of the nodes above node `k`, from the top down.
+QStringList pathTitles(const QList<TreePadNode> &nodes, const Outline &outline, qsizetype k)
+{
+    QStringList titles;
+    for (qsizetype p = outline.parent.at(k); p >= 0; p = outline.parent.at(p))
+        titles.prepend(nodes.at(p).title);
+    return titles;
+}
+
+/// «у вас 2 раза, у них 3 раза»: which files hold an item more than once.
+QString duplicateNote(int mine, int theirs)
+{
+    QStringList parts;
+    if (mine > 1)
+        parts.append(u"у вас "_s + countedText(mine, u"раз", u"раза", u"раз"));
+    if (theirs > 1)
+        parts.append(u"у них "_s + countedText(theirs, u"раз", u"раза", u"раз"));
+    return parts.join(u", "_s);
+}
+
+void countGroup(MergeTotals &totals, MergeGroup group)
+{
+    switch (group) {
+    case MergeGroup::New: ++totals.added; break;
+    case MergeGroup::ChangedByThem: ++totals.changedByThem; break;
+    case MergeGroup::ChangedByMe: ++totals.changedByMe; break;
+    case MergeGroup::Conflict: ++totals.conflicts; break;
+    case MergeGroup::DeletedByThem: ++totals.deletedByThem; break;
+    case MergeGroup::Duplicate: ++totals.duplicates; break;
+    }
+}
+
+/// Whether the player was asked about their record: declining it is remembered.
+bool offersTheirRecord(MergeGroup group)
+{
+    return group == MergeGroup::New || group == MergeGroup::ChangedByThem
+        || group == MergeGroup::Conflict;
+}
+
+/// The line break of a text: that of its first line, CR LF when it has none.
+QString lineBreakOf(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\n')
+            return u"\n"_s;
+        if (text.at(i) == u'\r')
+            return i + 1 < text.size() && text.at(i + 1) == u'\n' ? u"\r\n"_s : u"\r"_s;
+    }
+    return u"\r\n"_s;
+}
+
+bool endsWithLineBreak(QStringView text)
+{
+    return text.endsWith(u'\n') || text.endsWith(u'\r');
+}
+
+} // namespace
+
+std::optional<QStringList> DeclinedRecords::find(QStringView name) const
+{
+    const auto it = m_records.constFind(itemNameKey(name));
+    if (it == m_records.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+void DeclinedRecords::set(const QString &name, const QStringList &record)
+{
+    // Kept as the file gives them back: it is cut as a paste is, so the trailing blanks of the
+    // lines and blank lines at the end go (records are compared without them anyway).
+    QStringList lines;
+    lines.reserve(record.size());
+    for (const QString &line : record)
+        lines.append(withoutTrailingBlanks(line).toString());
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    m_records.insert(itemNameKey(name), lines);
+}
+
+void DeclinedRecords::remove(QStringView name)
+{
+    m_records.remove(itemNameKey(name));
+}
+
+QString DeclinedRecords::text() const
+{
+    QStringList keys = m_records.keys();
+    std::sort(keys.begin(), keys.end());
+    QString text = kDeclinedRecordsNote.toString() + u"\r\n\r\n"_s;
+    for (const QString &key : keys)
+        text += crlfJoined(m_records.value(key)) + u"\r\n"_s;
+    return text;
+}
+
+DeclinedRecords DeclinedRecords::fromText(QStringView text)
+{
+    DeclinedRecords records;
+    for (const IdentifiedRecord &record : cutIdentifyPaste(text).records)
+        records.set(record.name, record.lines);
+    return records;
+}
+
+MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringView> stored,
+                    const DeclinedRecords &declined, const StopToken &stop)
+{
+    MergePlan plan;
+    if (!isTreePadText(mine)) {
+        plan.refusal = u"ваша база — не файл TreePad: её первая строка не «<Treepad version …>»"_s;
+        return plan;
+    }
+    if (!isTreePadText(theirs)) {
+        plan.refusal =
+            u"другая база — не файл TreePad: её первая строка не «<Treepad version …>»"_s;
+        return plan;
+    }
+    const MergeSide my(mine, stop);
+    if (my.lastNodeOpen()) {
+        plan.refusal = u"последний узел вашей базы не закончен строкой «<end node>» (файл "
+                       u"записан не до конца?). Откройте и сохраните базу в TreePad"_s;
+        return plan;
+    }
+    const MergeSide their(theirs, stop);
+    // A stored copy that is no TreePad text tells nothing: every item is compared two ways,
+    // and every difference keeps the player's record unless the player takes theirs.
+    std::optional<MergeSide> old;
+    if (stored && isTreePadText(*stored))
+        old.emplace(*stored, stop);
+    plan.threeWay = old.has_value();
+    const Outline theirOutline = outlineOf(their.nodes());
+
+    // An item the stored copy holds more than once was never merged: it is compared two ways.
+    const auto storedRecord = [&old](CaseFoldedView key) -> const ItemAt * {
+        const ItemAt *item = old ? old->find(key) : nullptr;
+        return item && item->count == 1 ? item : nullptr;
+    };
+    const auto declinedBefore = [&declined](QStringView name, const QList<QStringView> &lines) {
+        const std::optional<QStringList> record = declined.find(name);
+        return record && sameRecord(lineViews(*record), lines);
+    };
+    const auto offer = [&plan](MergeItem &&item) {
+        countGroup(plan.totals, item.group);
+        item.choice = item.choices.constFirst();
+        plan.items.append(std::move(item));
+    };
+
+    qsizetype looked = 0;
+    for (const CaseFoldedView key : their.order()) {
+        if (++looked % kStopCheckRecords == 0)
+            stop.throwIfStopped();
+        const ItemAt &theirItem = *their.find(key);
+        const ItemAt *myItem = my.find(key);
+        const ItemAt *storedItem = storedRecord(key);
+        MergeItem item;
+        item.name = theirItem.name.toString();
+        const QList<QStringView> theirLines = their.lines(theirItem.first);
+        if (theirItem.count > 1 || (myItem && myItem->count > 1)) {
+            item.group = MergeGroup::Duplicate;
+            item.duplicateNote = duplicateNote(myItem ? myItem->count : 0, theirItem.count);
+            item.theirs = toStrings(theirLines);
+            if (myItem)
+                item.mine = my.strings(myItem->first);
+            item.choices = {MergeChoice::KeepMine};
+            offer(std::move(item));
+            continue;
+        }
+        if (!myItem) {
+            if (storedItem && sameRecord(old->lines(storedItem->first), theirLines)) {
+                ++plan.totals.deletedByMe;
+                continue;
+            }
+            if (declinedBefore(item.name, theirLines)) {
+                ++plan.totals.declinedBefore;
+                continue;
+            }
+            item.group = MergeGroup::New;
+            item.theirs = toStrings(theirLines);
+            if (storedItem)
+                item.stored = old->strings(storedItem->first);
+            item.theirPath = theirOutline.parent.at(theirItem.first.node) < 0
+                ? QStringList()
+                : pathTitles(their.nodes(), theirOutline, theirItem.first.node);
+            item.choices = {MergeChoice::TakeTheirs, MergeChoice::KeepMine};
+            offer(std::move(item));
+            continue;
+        }
+        const QList<QStringView> myLines = my.lines(myItem->first);
+        if (sameRecord(myLines, theirLines)) {
+            ++plan.totals.identical;
+            continue;
+        }
+        item.mine = toStrings(myLines);
+        item.theirs = toStrings(theirLines);
+        if (!storedItem) {
+            item.group = MergeGroup::Conflict;
+            item.choices = {MergeChoice::KeepMine, MergeChoice::TakeTheirs};
+        } else {
+            const QList<QStringView> storedLines = old->lines(storedItem->first);
+            item.stored = toStrings(storedLines);
+            if (sameRecord(storedLines, myLines)) {
+                item.group = MergeGroup::ChangedByThem;
+                item.choices = {MergeChoice::TakeTheirs, MergeChoice::KeepMine};
+            } else if (sameRecord(storedLines, theirLines)) {
+                item.group = MergeGroup::ChangedByMe;
+                item.choices = {MergeChoice::KeepMine};
+            } else {
+                LineMerge merge = mergeLines(storedLines, myLines, theirLines);
+                item.merged = std::move(merge.lines);
+                if (merge.clashes) {
+                    item.group = MergeGroup::Conflict;
+                    item.choices = {MergeChoice::KeepMine, MergeChoice::TakeTheirs,
+                                    MergeChoice::TakeMerged};
+                } else {
+                    item.group = MergeGroup::ChangedByThem;
+                    item.choices = {MergeChoice::TakeMerged, MergeChoice::TakeTheirs,
+                                    MergeChoice::KeepMine};
+                }
+            }
+        }
+        if (offersTheirRecord(item.group) && declinedBefore(item.name, theirLines)) {
+            ++plan.totals.declinedBefore;
+            continue;
+        }
+        offer(std::move(item));
+    }
+
+    for (const CaseFoldedView key : my.order()) {
+        if (++looked % kStopCheckRecords == 0)
+            stop.throwIfStopped();
+        if (their.find(key))
+            continue;
+        const ItemAt &myItem = *my.find(key);
+        const ItemAt *storedItem = storedRecord(key);
+        if (!storedItem) {
+            ++plan.totals.mineOnly;
+            continue;
+        }
+        MergeItem item;
+        item.name = myItem.name.toString();
+        item.mine = my.strings(myItem.first);
+        item.stored = old->strings(storedItem->first);
+        if (myItem.count > 1) {
+            item.group = MergeGroup::Duplicate;
+            item.duplicateNote = duplicateNote(myItem.count, 0);
+            item.choices = {MergeChoice::KeepMine};
+        } else {
+            item.group = MergeGroup::DeletedByThem;
+            item.choices = {MergeChoice::KeepMine, MergeChoice::Delete};
+        }
+        offer(std::move(item));
+    }
+
+    // Group order, then names as the list orders them, letter case aside.
+    QList<std::pair<QString, qsizetype>> keys;
+    keys.reserve(plan.items.size());
+    for (qsizetype i = 0; i < plan.items.size(); ++i)
+        keys.append({itemNameKey(plan.items.at(i).name), i});
+    std::sort(keys.begin(), keys.end(), [&plan](const auto &a, const auto &b) {
+        const MergeItem &x = plan.items.at(a.second);
+        const MergeItem &y = plan.items.at(b.second);
+        if (x.group != y.group)
+            return x.group < y.group;
+        if (a.first != b.first)
+            return a.first < b.first;
+        return x.name < y.name;
+    });
+    QList<MergeItem> sorted;
+    sorted.reserve(plan.items.size());
+    for (const auto &key : keys)
+        sorted.append(std::move(plan.items[key.second]));
+    plan.items = std::move(sorted);
+    return plan;
+}
+
+namespace {
+
+/// The nodes a merge adds to my text, kept as a tree until they are written: each under a
+/// node of my text or under another added node.
+class AddedNodes
+{
+public:
+    AddedNodes(const MergeSide &my, const Outline &outline) : m_my(my), m_outline(outline) {}
+
+    /// Adds a node under the path of titles `path` (their top node's title first), making the
+    /// nodes of the path my text lacks.
+    void add(const QStringList &path, const QString &title, const QStringList &lines)
+    {
+        Place place = top(path.isEmpty() ? QString() : path.first());
+        for (qsizetype k = 1; k < path.size(); ++k)
+            place = child(place, path.at(k));
+        newNode(place, title, lines);
+    }
+
+    bool isEmpty() const { return m_nodes.isEmpty(); }
+    /// Whether a node of my text gets added nodes under it.
+    bool receives(qsizetype myNode) const { return m_underMine.contains(myNode); }
+
+    /// The edits that write the added nodes into my text.
+    QList<TextEdit> edits(QStringView text, const QString &lineBreak) const
+    {
+        // Under a node, they go after its subtree's last node. Nodes whose subtrees end at one
+        // place take theirs there deepest first, so that each added node stays in its parent.
+        QList<std::pair<qsizetype, qsizetype>> places; // (position, my node), -1 for the end
+        for (auto it = m_underMine.cbegin(); it != m_underMine.cend(); ++it) {
+            const qsizetype myNode = it.key();
+            const qsizetype at = myNode < 0
+                ? text.size()
+                : m_my.nodes().at(m_outline.lastInSubtree.at(myNode)).end;
+            places.append({at, myNode});
+        }
+        std::sort(places.begin(), places.end(), [](const auto &a, const auto &b) {
+            return a.first < b.first || (a.first == b.first && a.second > b.second);
+        });
+        QList<TextEdit> edits;
+        for (const auto &[at, myNode] : places) {
+            QString written;
+            for (int k : m_underMine.value(myNode))
+                write(k, lineBreak, written);
+            if (!edits.isEmpty() && edits.constLast().at == at) {
+                edits.last().replacement += written;
+                continue;
+            }
+            if (at == text.size() && !text.isEmpty() && !endsWithLineBreak(text))
+                written.prepend(lineBreak);
+            edits.append({at, 0, written});
+        }
+        return edits;
+    }
+
+private:
+    /// A node of my text (myNode >= 0), an added node (added >= 0), or the top of the text.
+    struct Place
+    {
+        qsizetype myNode = -1;
+        int added = -1;
+    };
+    struct Node
+    {
+        QString title;
+        int level = 0;
+        QStringList lines;
+        QList<int> children;
+    };
+
+    int levelOf(const Place &place) const
+    {
+        if (place.added >= 0)
+            return m_nodes.at(place.added).level;
+        return place.myNode >= 0 ? m_outline.level.at(place.myNode) : -1;
+    }
+
+    int newNode(const Place &place, const QString &title, const QStringList &lines)
+    {
+        m_nodes.append({title, levelOf(place) + 1, lines, {}});
+        const int k = int(m_nodes.size() - 1);
+        if (place.added >= 0)
+            m_nodes[place.added].children.append(k);
+        else
+            m_underMine[place.myNode].append(k);
+        return k;
+    }
+
+    /// My node for their top node: the top node of mine with its title, else my first top
+    /// node (the root, whatever each base calls it); made when my text has no node.
+    Place top(const QString &title)
+    {
+        if (const qsizetype mine = myChild(-1, title); mine >= 0)
+            return {mine, -1};
+        for (qsizetype k = 0; k < m_outline.parent.size(); ++k) {
+            if (m_outline.parent.at(k) < 0)
+                return {k, -1};
+        }
+        for (int k : m_underMine.value(-1)) {
+            if (m_nodes.at(k).title == title)
+                return {-1, k};
+        }
+        return {-1, newNode({}, title, {})};
+    }
+
+    Place child(const Place &place, const QString &title)
+    {
+        if (place.added < 0) {
+            if (const qsizetype mine = myChild(place.myNode, title); mine >= 0)
+                return {mine, -1};
+        }
+        const QList<int> added = place.added >= 0 ? m_nodes.at(place.added).children
+                                                  : m_underMine.value(place.myNode);
+        for (int k : added) {
+            if (m_nodes.at(k).title == title)
+                return {-1, k};
+        }
+        return {-1, newNode(place, title, {})};
+    }
+
+    /// My first node titled `title` under `parent` (-1: a top node); -1 when there is none.
+    qsizetype myChild(qsizetype parent, const QString &title)
+    {
+        if (m_childByTitle.isEmpty()) {
+            const QList<TreePadNode> &nodes = m_my.nodes();
+            m_childByTitle.reserve(nodes.size());
+            for (qsizetype k = 0; k < nodes.size(); ++k) {
+                const std::pair<qsizetype, QStringView> key{m_outline.parent.at(k),
+                                                            nodes.at(k).title};
+                if (!m_childByTitle.contains(key))
+                    m_childByTitle.insert(key, k);
+            }
+        }
+        return m_childByTitle.value({parent, title}, -1);
+    }
+
+    void write(int k, const QString &lineBreak, QString &out) const
+    {
+        const Node &node = m_nodes.at(k);
+        out += treePadNodeText(node.title, QString::number(node.level), node.lines, lineBreak);
+        for (int child : node.children)
+            write(child, lineBreak, out);
+    }
+
+    const MergeSide &m_my;
+    const Outline &m_outline;
+    QList<Node> m_nodes;
+    QHash<qsizetype, QList<int>> m_underMine; ///< added nodes under my nodes, -1: at the top
+    QHash<std::pair<qsizetype, QStringView>, qsizetype> m_childByTitle;
+};
+
+/// A change of one record in my text: its lines replaced, or (no lines) taken out.
+struct RecordChange
+{
+    qsizetype header = 0;
+    qsizetype end = 0;
+    std::optional<QStringList> lines;
+};
+
+/// Whether a node may go when nothing but blank lines is left in it: not a top node, and
+/// (its depth and the next node's read) no node under it.
+bool mayRemoveNode(const QList<TreePadNode> &nodes, const Outline &outline, qsizetype k)
+{
+    if (!outline.levelRead.at(k) || outline.level.at(k) == 0 || outline.parent.at(k) < 0)
+        return false;
+    if (k + 1 == nodes.size())
+        return true;
+    return outline.levelRead.at(k + 1) && outline.level.at(k + 1) <= outline.level.at(k);
+}
+
+} // namespace
+
+MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &plan,
+                       const QList<MergeChoice> &choices, const DeclinedRecords &declinedBefore)
+{
+    MergeResult result;
+    result.text = mine.toString();
+    result.declined = declinedBefore;
+    if (!plan.refusal.isEmpty() || !isTreePadText(mine) || !isTreePadText(theirs))
+        return result;
+    const MergeSide my(mine, {});
+    if (my.lastNodeOpen())
+        return result;
+    const MergeSide their(theirs, {});
+    const Outline myOutline = outlineOf(my.nodes());
+    const Outline theirOutline = outlineOf(their.nodes());
+    const QString lineBreak = lineBreakOf(mine);
+
+    QHash<qsizetype, QList<RecordChange>> changesByNode;
+    QHash<qsizetype, QList<CaseFoldedView>> takenByTheirNode;
+    QSet<QString> moved;
+    const auto move = [&](const QString &name) {
+        if (!moved.contains(itemNameKey(name))) {
+            moved.insert(itemNameKey(name));
+            result.movedNames.append(name);
+        }
+    };
+    /// My record of the item, when it still stands once and as the plan saw it.
+    const auto myRecordAsPlanned = [&my](const MergeItem &item) -> const ItemAt * {
+        const ItemAt *at = my.find(CaseFoldedView{item.name});
+        return at && at->count == 1 && !item.mine.isEmpty()
+                && sameRecord(my.lines(at->first), lineViews(item.mine))
+            ? at
+            : nullptr;
+    };
+
+    for (qsizetype i = 0; i < plan.items.size(); ++i) {
+        const MergeItem &item = plan.items.at(i);
+        // A choice the item does not offer, or none given, changes nothing.
+        if (i >= choices.size() || !item.choices.contains(choices.at(i)))
+            continue;
+        const MergeChoice choice = choices.at(i);
+        switch (choice) {
+        case MergeChoice::KeepMine:
+            if (offersTheirRecord(item.group) && !item.theirs.isEmpty()
+                && !sameRecord(item.theirs, item.mine))
+                result.declined.set(item.name, item.theirs);
+            if (item.group == MergeGroup::Conflict)
+                ++result.keptConflicts;
+            break;
+        case MergeChoice::TakeTheirs:
+        case MergeChoice::TakeMerged: {
+            const QStringList &taken = choice == MergeChoice::TakeMerged && item.merged
+                ? *item.merged
+                : item.theirs;
+            if (item.group == MergeGroup::New) {
+                const ItemAt *theirItem = their.find(CaseFoldedView{item.name});
+                if (my.find(CaseFoldedView{item.name}) || !theirItem || theirItem->count != 1
+                    || !sameRecord(their.lines(theirItem->first), lineViews(item.theirs)))
+                    break;
+                takenByTheirNode[theirItem->first.node].append(CaseFoldedView{item.name});
+                ++result.added;
+            } else {
+                const ItemAt *at = myRecordAsPlanned(item);
+                if (!at || taken.isEmpty())
+                    break;
+                changesByNode[at->first.node].append({at->first.header, at->first.end, taken});
+                ++result.updated;
+            }
+            result.declined.remove(item.name);
+            if (sameRecord(taken, item.theirs))
+                move(item.name);
+            break;
+        }
+        case MergeChoice::Delete: {
+            const ItemAt *at = myRecordAsPlanned(item);
+            if (!at)
+                break;
+            changesByNode[at->first.node].append({at->first.header, at->first.end, {}});
+            ++result.deleted;
+            break;
+        }
+        }
+    }
+
+    // Items the same in both have moved too.
+    for (const CaseFoldedView key : their.order()) {
+        const ItemAt &theirItem = *their.find(key);
+        const ItemAt *myItem = my.find(key);
+        if (theirItem.count == 1 && myItem && myItem->count == 1
+            && sameRecord(my.lines(myItem->first), their.lines(theirItem.first)))
+            move(theirItem.name.toString());
+    }
+
+    // New items: their nodes, in their order, so that a node added comes before the nodes
+    // added under it. A node of theirs that holds records of other items too comes without
+    // those: they are not new, or not taken.
+    AddedNodes added(my, myOutline);
+    QList<qsizetype> theirNodes = takenByTheirNode.keys();
+    std::sort(theirNodes.begin(), theirNodes.end());
+    for (qsizetype k : theirNodes) {
+        const TreePadNode &node = their.nodes().at(k);
+        const QList<CaseFoldedView> &taken = takenByTheirNode.value(k);
+        if (theirOutline.parent.at(k) < 0) {
+            // A record in their root: the root speaks of their base, not of the item, so the
+            // item gets a node of its own under my root, holding its record only.
+            for (const CaseFoldedView key : taken) {
+                const ItemAt &item = *their.find(key);
+                added.add({node.title}, item.name.toString(), their.strings(item.first));
+            }
+            continue;
+        }
+        QStringList lines;
+        for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
+            const QStringView name = identifyHeaderName(their.treePad().line(i));
+            if (!name.isEmpty() && !taken.contains(CaseFoldedView{name})) {
+                i = their.recordEnd(i, node.endLine) - 1;
+                continue;
+            }
+            lines.append(their.treePad().line(i).toString());
+        }
+        QStringList path = pathTitles(their.nodes(), theirOutline, k);
+        added.add(path, node.title, lines);
+    }
+
+    QList<TextEdit> edits = added.edits(mine, lineBreak);
+    const TreePadText &text = my.treePad();
+    for (auto it = changesByNode.cbegin(); it != changesByNode.cend(); ++it) {
+        const qsizetype k = it.key();
+        const TreePadNode &node = my.nodes().at(k);
+        const QList<RecordChange> &changes = it.value();
+        const bool deletes = std::any_of(changes.cbegin(), changes.cend(),
+                                         [](const RecordChange &c) { return !c.lines; });
+        if (deletes && !added.receives(k) && mayRemoveNode(my.nodes(), myOutline, k)) {
+            // The node goes when the lines left in it are blank.
+            bool blank = true;
+            for (qsizetype i = node.firstTextLine; i < node.endLine && blank; ++i) {
+                const auto change = std::find_if(
+                    changes.cbegin(), changes.cend(),
+                    [i](const RecordChange &c) { return c.header <= i && i < c.end; });
+                if (change == changes.cend()) {
+                    blank = isBlankText(text.line(i));
+                } else {
+                    if (change->lines)
+                        blank = std::all_of(change->lines->cbegin(), change->lines->cend(),
+                                            [](const QString &l) { return isBlankText(l); });
+                    i = change->end - 1;
+                }
+            }
+            if (blank) {
+                edits.append({node.start, node.end - node.start, QString()});
+                continue;
+            }
+        }
+        for (const RecordChange &change : changes) {
+            const qsizetype at = text.lineStart(change.header);
+            const qsizetype end = text.lineStart(change.end);
+            QString replacement;
+            if (change.lines) {
+                replacement = eachFollowedBy(*change.lines, lineBreak);
+                // The last line of a text without a final break stays without one.
+                if (end == mine.size() && !endsWithLineBreak(mine))
+                    replacement.chop(lineBreak.size());
+            }
+            edits.append({at, end - at, replacement});
+        }
+    }
+    result.text = withEdits(mine, edits);
+    result.changesText = result.text != mine;
+    return result;
+}
+
+std::optional<UnwritableCharacter> firstUnwritableCharacter(QStringView text, TextEncoding encoding)
+{
+    const qsizetype at = firstUnwritableIndex(text, encoding);
+    if (at < 0)
+        return std::nullopt;
+    UnwritableCharacter found;
+    found.character = text.at(at);
+    const TreePadText treePad(text);
+    const QList<TreePadNode> &nodes = treePad.nodes();
+    const auto node = std::upper_bound(
+        nodes.cbegin(), nodes.cend(), at,
+        [](qsizetype at, const TreePadNode &n) { return at < n.start; });
+    if (node == nodes.cbegin() || at >= std::prev(node)->end)
+        return found;
+    const TreePadNode &in = *std::prev(node);
+    found.item = in.title;
+    for (qsizetype i = in.firstTextLine; i < in.endLine; ++i) {
+        const QStringView name = identifyHeaderName(treePad.line(i));
+        if (name.isEmpty())
+            continue;
+        const qsizetype end = gameRecordEnd(i, in.endLine,
+                                            [&treePad](qsizetype l) { return treePad.line(l); });
+        if (treePad.lineStart(i) <= at && at < treePad.lineStart(end)) {
+            found.item = name.toString();
+            break;
+        }
+        i = end - 1;
+    }
+    return found;
+}

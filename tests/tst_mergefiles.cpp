@@ -597,6 +597,12 @@ private slots:
                          decodeText(fileBytes(writtenRecordsPath(capturePath()))).text),
                      ringOnly);
             QCOMPARE(fileBytes(storedCopyPath(working(), capturePath())), cp1251(left));
+            // The next merge of the capture file takes the moved items for the player's own,
+            // not for items the capture file deleted.
+            const PreparedMerge next = prepare(capturePath(), true);
+            QVERIFY(next.plan.threeWay);
+            QCOMPARE(next.plan.totals.deletedByThem, 0);
+            QCOMPARE(next.plan.totals.mineOnly, 2);
         }
         QVERIFY(decodeText(fileBytes(basePath())).text.contains(kHelmet.first()));
 

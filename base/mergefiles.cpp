@@ -460,14 +460,13 @@ void undoMerge(const MergeStep &step)
             refuseToWrite(
                 step.capturePath,
                 sinceMergeRefusal(u"файл опознанных предметов изменили"_s, step.backupPath));
-        // The program's own files go back when they are still as the merge left them; one
-        // written since (by a later merge of the same file) stays as that merge wrote it.
+        // The program's own files go back too, whatever a later merge wrote into them since:
+        // a stored copy that held what the merge took would make the next merge take the
+        // player's base, now without it, for the player's own change and offer nothing.
         for (const MergeFileChange &change : step.ownFiles) {
             const FileStamp stamp = readStampedFile(change.path, kMaxMergedFileBytes);
-            const bool asLeft = change.after ? stamp.exists && stamp.bytes == *change.after
-                                             : !stamp.exists;
-            if (asLeft)
-                writes.replace(change.path, change.before, stamp);
+            if (!writes.replace(change.path, change.before, stamp))
+                refuseToWrite(change.path, u"файл изменился, пока его записывали"_s);
         }
     } catch (const TarnError &error) {
         const QString notBack = writes.putBack();

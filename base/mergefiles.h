@@ -100,8 +100,8 @@ MergeStep writeMerge(const PreparedMerge &prepared, const QList<MergeChoice> &ch
                      const QString &workingFolder);
 
 /// Takes a merge back: the staff base (and the capture file, made again when the merge removed
-/// it) get their bytes from before, when each is still byte for byte as the merge left it;
-/// the program's own files too, each when it is still as the merge left it. Throws TarnError
+/// it) get their bytes from before, when each is still byte for byte as the merge left it,
+/// and the program's own files get theirs whatever they hold now. Throws TarnError
 /// "Cannot create file ...", changing nothing, when the base or the capture file was changed
 /// since, saying so and naming the backup.
 void undoMerge(const MergeStep &step);

@@ -614,7 +614,8 @@ private slots:
         QCOMPARE(undone, before);
     }
 
-    /// Undo of a merge from a clan's base: the base and the program's files as before.
+    /// Undo of a merge from a clan's base: the base and the program's files as before, the
+    /// stored copy too, though a later merge wrote it again.
     void undoRestoresTheBase()
     {
         QVERIFY(writeBytes(basePath(), cp1251(baseText())));
@@ -632,6 +633,10 @@ private slots:
         const MergeStep step = writeMerge(prepared, takeAll(prepared.plan), working());
         QVERIFY(fileBytes(basePath()) != step.baseBefore);
         QVERIFY(fileBytes(storedCopyPath(working(), clanPath())) != earlier);
+        // A later merge of the clan's base that changed nothing in the base wrote the stored
+        // copy again: the undo brings back the one from before, which matches the base.
+        QVERIFY(writeBytes(storedCopyPath(working(), clanPath()),
+                           cp1251(treePad(node(u"шлем"_s, 0, kHelmetTheirs)))));
         undoMerge(step);
         QHash<QString, QByteArray> undone = folderBytes(m_dir->path());
         undone.remove(u"work/backups/"_s + QFileInfo(step.backupPath).fileName());

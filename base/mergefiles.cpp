@@ -351,11 +351,14 @@ MergeStep writeMerge(const PreparedMerge &prepared, const QList<MergeChoice> &ch
     if (result.changesText) {
         if (const std::optional<UnwritableCharacter> bad = firstUnwritableCharacter(
                 result.text, prepared.base.encoding)) {
+            // The character is shown whole from the text: one beyond U+FFFF is a pair.
+            const qsizetype at = firstUnwritableIndex(result.text, prepared.base.encoding);
             const QChar character = bad->character;
+            const QString shown = at >= 0 ? describeCharacter(result.text, at)
+                                          : describeCharacter(QStringView(&character, 1), 0);
             refuseToWrite(basePath,
                           u"знака %1 в предмете «%2» нет в кодировке %3, в которой записана "
-                          u"база; "_s.arg(describeCharacter(QStringView(&character, 1), 0),
-                                          bad->item, encodingName(prepared.base.encoding))
+                          u"база; "_s.arg(shown, bad->item, encodingName(prepared.base.encoding))
                               + kNothingWritten.toString());
         }
         baseBytes = bytesReadingBack(basePath, prepared.baseStamp.bytes, prepared.base, result.text,

@@ -323,21 +323,29 @@ private slots:
     void unwritableCharacter_data()
     {
         QTest::addColumn<QByteArray>("baseBytes");
+        QTest::addColumn<QString>("mark");
         QTest::addColumn<QString>("error");
         const QString text = baseText();
         QTest::newRow("Windows-1251 base")
-            << cp1251(text)
+            << cp1251(text) << u"✓"_s
             << u"знака «✓» (U+2713) в предмете «шлем стража» нет в кодировке Windows-1251, в "
                u"которой записана база; ничего не записано, база не изменена"_s;
-        QTest::newRow("UTF-8 base") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << QString();
+        QTest::newRow("Windows-1251 base, a character beyond U+FFFF")
+            << cp1251(text) << u"🗡"_s
+            << u"знака «🗡» (U+1F5E1) в предмете «шлем стража» нет в кодировке Windows-1251, "
+               u"в "
+               u"которой записана база; ничего не записано, база не изменена"_s;
+        QTest::newRow("UTF-8 base")
+            << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << u"🗡"_s << QString();
     }
     void unwritableCharacter()
     {
         QFETCH(QByteArray, baseBytes);
+        QFETCH(QString, mark);
         QFETCH(QString, error);
         QVERIFY(writeBytes(basePath(), baseBytes));
-        const QString theirs = treePad(
-            node(u"шлем стража"_s, 0, kHelmet + QStringList{u"✓ проверено кланом"_s}));
+        const QString line = mark + u" проверено кланом"_s;
+        const QString theirs = treePad(node(u"шлем стража"_s, 0, kHelmet + QStringList{line}));
         QVERIFY(writeBytes(clanPath(), "\xEF\xBB\xBF" + theirs.toUtf8()));
         const QHash<QString, QByteArray> before = folderBytes(m_dir->path());
 
@@ -346,7 +354,7 @@ private slots:
             [&] { writeMerge(prepared, takeAll(prepared.plan), working()); });
         if (error.isEmpty()) {
             QCOMPARE(message, QString());
-            QVERIFY(decodeText(fileBytes(basePath())).text.contains(u"✓ проверено кланом"_s));
+            QVERIFY(decodeText(fileBytes(basePath())).text.contains(line));
             return;
         }
         QCOMPARE(message, cannotCreateFileMessage(basePath(), error));

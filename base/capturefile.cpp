@@ -16,16 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr QStringView kRootTitle = u"Опознанные предметы";
-constexpr QStringView kItemDepth = u"1";
-constexpr QStringView kWrittenRecordsNote =
-    u"# Tarnbook: записи, которые команда «В базу» последней записала в файл опознанных "
-    u"предметов. По ним она отличает строки игры от строк, написанных игроком.";
-/// How many times a capture reads and merges again when an outliner keeps saving the file.
-constexpr int kWriteTries = 5;
-
 QString encodingName(TextEncoding encoding)
 {
     switch (encoding) {
@@ -38,7 +28,6 @@ QString encodingName(TextEncoding encoding)
     return QString();
 }
 
-/// «✓» (U+2713): a character as the player can find it, with its code.
 QString describeCharacter(QStringView s, qsizetype i)
 {
     char32_t code = s.at(i).unicode();
@@ -52,6 +41,16 @@ QString describeCharacter(QStringView s, qsizetype i)
     return u"«%1» (U+%2)"_s.arg(
         shown.toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
 }
+
+namespace {
+
+constexpr QStringView kRootTitle = u"Опознанные предметы";
+constexpr QStringView kItemDepth = u"1";
+constexpr QStringView kWrittenRecordsNote =
+    u"# Tarnbook: записи, которые команда «В базу» последней записала в файл опознанных "
+    u"предметов. По ним она отличает строки игры от строк, написанных игроком.";
+/// How many times a capture reads and merges again when an outliner keeps saving the file.
+constexpr int kWriteTries = 5;
 
 [[noreturn]] void refuse(const QString &path, const QString &reason)
 {
@@ -281,6 +280,28 @@ public:
     }
 
     void remove(qsizetype node) { m_nodes[node].removed = true; }
+
+    /// Whether a node of the text read has a node under it in the outline that is not
+    /// removed: the nodes right after it that stand deeper are its children and theirs. A
+    /// depth that is no number is taken as having one, so that no node is removed on a guess.
+    bool hasChildLeft(qsizetype node) const
+    {
+        const QList<TreePadNode> &places = m_treePad.nodes();
+        bool known = false;
+        const int depth = places.at(node).depth.trimmed().toInt(&known);
+        if (!known)
+            return true;
+        for (qsizetype k = node + 1; k < places.size(); ++k) {
+            const int below = places.at(k).depth.trimmed().toInt(&known);
+            if (!known)
+                return true;
+            if (below <= depth)
+                return false;
+            if (!m_nodes.at(k).removed)
+                return true;
+        }
+        return false;
+    }
 
     bool changed() const
     {
@@ -682,6 +703,52 @@ UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecord
     // The line break the capture put before the nodes it appended goes with them.
     if (step.addedLineBreak && document.lastNodeRemoved() && plan.text.endsWith(u"\r\n"))
         plan.text.chop(2);
+    return plan;
+}
+
+MoveOutPlan planMoveOut(QStringView text, const QList<MovedRecord> &moved,
+                        const WrittenRecords &written)
+{
+    MoveOutPlan plan;
+    plan.written = written;
+    CaptureDocument document(text);
+    QList<qsizetype> emptied;
+    for (const MovedRecord &record : moved) {
+        plan.written.remove(record.name);
+        const CaptureDocument::Found found = document.find(record.name);
+        if (found.node < 0)
+            continue;
+        const QList<QStringView> &lines = document.lines(found.node);
+        const qsizetype end = itemStretchEnd(lines, found.header);
+        const QList<QStringView> stretch = lines.mid(found.header, end - found.header);
+        QStringList game = record.lines;
+        if (game.isEmpty()) {
+            const qsizetype recordEnd = gameRecordEnd(
+                0, stretch.size(), [&stretch](qsizetype i) { return stretch.at(i); });
+            game = toStrings(stretch, 0, recordEnd);
+        }
+        // The record's lines turned into none: the game's go, the player's stay where they are.
+        const QStringList left = mergeRecord(game, stretch, QStringList());
+        const QStringList node = withStretch(lines, found.header, end, left);
+        plan.names.append(record.name);
+        document.setLines(found.node, node);
+        if (std::all_of(node.cbegin(), node.cend(),
+                        [](const QString &line) { return isBlankText(line); }))
+            emptied.append(found.node);
+    }
+    // From the last node up, so that a node whose only children go with the move goes too.
+    std::sort(emptied.begin(), emptied.end(), std::greater<>());
+    emptied.erase(std::unique(emptied.begin(), emptied.end()), emptied.end());
+    for (qsizetype node : emptied) {
+        if (!document.hasChildLeft(node))
+            document.remove(node);
+    }
+    plan.text = document.changed() ? document.text() : text.toString();
+    plan.changesFile = plan.text != text;
+    if (plan.changesFile && plan.text == newTreePadText(kRootTitle)) {
+        plan.removesFile = true;
+        plan.written = WrittenRecords();
+    }
     return plan;
 }
 

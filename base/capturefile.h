@@ -164,6 +164,40 @@ CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord>
 /// nothing, when the file cannot be read or written.
 QString undoCapture(const QString &path, const CaptureStep &step);
 
+/// An item whose record moved from the capture file into the staff base (a merge took it).
+struct MovedRecord
+{
+    QString name;
+    /// The record's lines as they moved; empty: the record as the game's rule cuts it at its
+    /// header in the capture file (gameRecordEnd).
+    QStringList lines;
+};
+
+/// What taking moved records out of the capture file leaves.
+struct MoveOutPlan
+{
+    QString text; ///< the capture file's text after
+    bool changesFile = false;
+    /// Nothing is left but the empty root node the program starts the file with: the file
+    /// goes, as if nothing had ever been captured.
+    bool removesFile = false;
+    WrittenRecords written; ///< the written records after: none for the moved items
+    QStringList names;      ///< the items whose lines left the file
+};
+
+/// Works out taking the records of `moved` out of the capture file's `text`: in the node
+/// holding an item's record (as captureRecords finds it) the record's lines go and every line
+/// the player wrote there stays; a node left with nothing but blank lines and no child node
+/// goes. The written records of the moved items go. Throws nothing.
+MoveOutPlan planMoveOut(QStringView text, const QList<MovedRecord> &moved,
+                        const WrittenRecords &written);
+
+/// The encoding's name as the player knows it: «Windows-1251», «UTF-8», «UTF-16».
+QString encodingName(TextEncoding encoding);
+/// A character of `s` at `i` as the player can find it, with its code: «✓» (U+2713); a pair
+/// of surrogates is one character.
+QString describeCharacter(QStringView s, qsizetype i);
+
 /// The capture file's text as the combined base reads it: empty when there is no file.
 /// Throws TarnError "Cannot open file ..." when a file is there but cannot be read, or is
 /// larger than maxCaptureFileBytes.

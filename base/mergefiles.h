@@ -8,14 +8,19 @@
 //   «merge/<other file's name>»            the other base as it was merged last, byte for byte
 //   «merge/<other file's name>.declined.txt» the records declined at its merges
 //   «backups/<staff base's name>.<yyyyMMdd-HHmmss>.hjt» the staff base before each merge,
-//                                           byte for byte, the last ten kept
+//                                           byte for byte, the last ten kept; the name is
+//                                           the file's without its extension («staff»), and
+//                                           a second backup within one second is «…-2.hjt»
 
 #include "base/basemerge.h"
 #include "text/stoptoken.h"
 #include "text/textfile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 inline constexpr QStringView mergeFolderName = u"merge";
 inline constexpr QStringView backupFolderName = u"backups";
@@ -42,11 +47,22 @@ struct PreparedMerge
 
 /// Reads the staff base and the other base, the stored copy and the declined records, and
 /// plans the merge. Throws TarnError "Cannot open file ..." with the reason when a file cannot
-/// be read, is too large, or is not a TreePad file («это не файл TreePad»), and when both
-/// paths are one file; throws ReadStopped when `stop` is asked for.
+/// be read, is larger than maxCaptureFileBytes, or is not a TreePad file («это не файл
+/// TreePad: …»), and when both paths are one file (a link, another name); throws ReadStopped
+/// when `stop` is asked for. A stored copy or declined records file that cannot be read is as
+/// none: the merge is then worked out as a first one.
 PreparedMerge prepareMerge(const QString &basePath, const QString &otherPath,
                            const QString &workingFolder, bool fromCaptureFile,
                            const StopToken &stop = {});
+
+/// One of the program's own files that a merge wrote (the stored copy, the declined records,
+/// the capture file's written records), with its bytes before and after.
+struct MergeFileChange
+{
+    QString path;
+    std::optional<QByteArray> before; ///< none: there was no file
+    std::optional<QByteArray> after;  ///< none: the merge removed it
+};
 
 /// What a written merge changed, so that it can be taken back.
 struct MergeStep
@@ -58,6 +74,10 @@ struct MergeStep
     QString capturePath;   ///< empty unless moved items left the capture file
     QByteArray captureBefore;
     QByteArray captureAfter; ///< empty when the capture file was removed
+    /// The program's own files the merge wrote, put back with the staff base: a stored copy
+    /// left as the merge wrote it would make the next merge take the merge's changes for the
+    /// player's own.
+    QList<MergeFileChange> ownFiles;
     MergeResult result;
 };
 
@@ -65,14 +85,23 @@ struct MergeStep
 /// keptBackups go), then the staff base in one atomic write, checked just before it replaces
 /// the file that the file is still the one read (otherwise nothing is written and TarnError
 /// says the base changed meanwhile); then the stored copy and the declined records; then, from
-/// the capture file, the moved items leave. The base keeps its encoding and line ends; a
-/// character it cannot write stops everything before the backup, naming the item and the
-/// character. Throws TarnError "Cannot create file ..." with the reason; what was written
-/// before a failure is put back.
+/// the capture file, the moved items leave (planMoveOut), its written records with them,
+/// checked against the capture file as read. When the base does not change, neither it nor a
+/// backup is written. The base keeps its encoding and line ends; a character it cannot write
+/// stops everything before the backup, naming the item and the character.
+///
+/// The stored copy of the capture file is the file as the moved items left it, so that the
+/// next merge does not take them for items the capture file deleted.
+///
+/// Throws TarnError "Cannot create file ..." with the reason; what was written before a
+/// failure is put back (the backup stays), and the message ends «база возвращена к прежнему
+/// виду» when the base had been written.
 MergeStep writeMerge(const PreparedMerge &prepared, const QList<MergeChoice> &choices,
                      const QString &workingFolder);
 
-/// Takes a merge back: the staff base (and the capture file) get their bytes from before,
-/// when each is still as the merge left it. Throws TarnError, changing nothing, when one was
-/// changed since, saying so and naming the backup.
+/// Takes a merge back: the staff base (and the capture file, made again when the merge removed
+/// it) get their bytes from before, when each is still byte for byte as the merge left it,
+/// and the program's own files get theirs whatever they hold now. Throws TarnError
+/// "Cannot create file ...", changing nothing, when the base or the capture file was changed
+/// since, saying so and naming the backup.
 void undoMerge(const MergeStep &step);

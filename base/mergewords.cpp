@@ -42,6 +42,8 @@ QString mergeTotalsText(const MergeTotals &totals)
     QStringList counted = {part(u"одинаковых", totals.identical)};
     if (totals.mineOnly > 0)
         counted.append(part(u"есть только у вас", totals.mineOnly));
+    if (totals.deletedByMe > 0)
+        counted.append(part(u"удалено у вас", totals.deletedByMe));
     if (totals.declinedBefore > 0)
         counted.append(part(u"отклонено раньше", totals.declinedBefore));
     return offered.join(u", "_s) + u"; "_s + counted.join(u", "_s);

@@ -17,6 +17,7 @@
 #include "fakeuiservices.h"
 #include "list/liststate.h"
 #include "list/parser.h"
+#include "packets/packets.h"
 #include "text/textfile.h"
 
 #include <QApplication>
@@ -297,17 +298,17 @@ void registerClicks(const SuiteConfig &config, int items)
                       timer.time([&] { f.form().deleteSelection(); });
                   }
               });
-    const auto packet = [&](const QString &name, void (MainWindow::*handler)()) {
+    const auto packet = [&](const QString &name, void (PacketPart::*handler)()) {
         addWindow(config, u"window/packet_"_s + name + u'/' + n, items,
                   [handler](benchmark::State &state, WindowFixture &f) {
                       ClickTimer timer(state);
                       for (auto _ : state)
-                          timer.time([&] { (f.form().*handler)(); });
+                          timer.time([&] { (f.form().packets().*handler)(); });
                   });
     };
-    packet(u"prefix"_s, &MainWindow::copyPacket);
-    packet(u"exchange"_s, &MainWindow::copyExchangePacket);
-    packet(u"sort"_s, &MainWindow::copySortPacket);
+    packet(u"prefix"_s, &PacketPart::copyPacket);
+    packet(u"exchange"_s, &PacketPart::copyExchangePacket);
+    packet(u"sort"_s, &PacketPart::copySortPacket);
     addWindow(config, u"window/packet_lore_quote/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
                   f.form().itemList->setCurrentRow(int(f.entries().size() / 2));

@@ -263,8 +263,9 @@ private slots:
                            u"Загрузить список"_s}
             << QStringList{u"Ctrl+C"_s, QString(),   u"Ctrl+V"_s, u"Ctrl+X"_s, QString(), u"Del"_s,
                            u"Ctrl+A"_s, u"Ctrl+S"_s, QString(),   QString(),   QString()}
-            << QStringList{u"historySeparator"_s, u"undoAction"_s, u"redoAction"_s,
-                           u"compareAction"_s, u"captureAction"_s};
+            << QStringList{u"historySeparator"_s,  u"undoAction"_s,    u"redoAction"_s,
+                           u"compareAction"_s,     u"captureAction"_s, u"mergeAction"_s,
+                           u"moveCapturesAction"_s};
         QTest::newRow("table") << u"tableMenu"_s << u"itemTable"_s
                                << QStringList{u"sortByLevelAction"_s, u"copyRowAction"_s,
                                               u"deleteRowAction"_s}

@@ -79,6 +79,7 @@ QStringList MainWindow::keysHelp() const
     lines.append(keyLine(compareAction->shortcuts(), compareAction->statusTip()));
     lines.append(
         keyLine(m_capture->captureAction->shortcuts(), m_capture->captureAction->statusTip()));
+    lines.append(keyLine(m_merge->mergeAction->shortcuts(), m_merge->mergeAction->statusTip()));
     lines.append(
         keyLine(undoAction->shortcuts(),
                 u"Отменить последнее изменение списка или только что сделанные «В базу» или "

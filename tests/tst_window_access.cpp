@@ -145,8 +145,8 @@ private slots:
         }
         QCOMPARE(buttonNames.size(), 20);
         QCOMPARE(QSet<QString>(buttonNames.begin(), buttonNames.end()).size(), buttonNames.size());
-        QCOMPARE(m_form->quickSave1Button->text(), u"1"_s);
-        QCOMPARE(m_form->quickSave1Button->toolTip(), u"Список 1 (пусто)"_s);
+        QCOMPARE(m_form->quickSlots().saveButton(1)->text(), u"1"_s);
+        QCOMPARE(m_form->quickSlots().saveButton(1)->toolTip(), u"Список 1 (пусто)"_s);
     }
 
     void tabOrderRowByRow()
@@ -321,11 +321,11 @@ private slots:
     {
         m_services.clipboard = u"шлем\r\n"_s;
         m_form->addFromClipboard();
-        m_form->quickSave2();
-        QVERIFY2(m_form->quickLoad2Button->accessibleDescription().startsWith(
-                     m_form->quickLoad2Button->toolTip()),
-                 qPrintable(m_form->quickLoad2Button->accessibleDescription()));
-        QVERIFY(m_form->quickLoad2Button->toolTip() != u"Список 2 (пусто)"_s);
+        m_form->quickSlots().quickSave(2);
+        QVERIFY2(m_form->quickSlots().loadButton(2)->accessibleDescription().startsWith(
+                     m_form->quickSlots().loadButton(2)->toolTip()),
+                 qPrintable(m_form->quickSlots().loadButton(2)->accessibleDescription()));
+        QVERIFY(m_form->quickSlots().loadButton(2)->toolTip() != u"Список 2 (пусто)"_s);
     }
 
     /// The colour pickers say their purpose and their colour, the colour anew when it

@@ -206,15 +206,15 @@ private slots:
             u"Предметов в списке: 1"_s);
         // The box of the quick save speaks by itself.
         row(
-            "быстрое сохранение", [](MainWindow &form, FakeUiServices &) { form.quickSave1(); },
-            QString());
+            "быстрое сохранение",
+            [](MainWindow &form, FakeUiServices &) { form.quickSlots().quickSave(1); }, QString());
         row(
             "быстрая загрузка",
             [](MainWindow &form, FakeUiServices &desk) {
-                form.quickSave1();
+                form.quickSlots().quickSave(1);
                 form.clearList();
                 desk.announcements.clear();
-                form.quickLoad1();
+                form.quickSlots().quickLoad(1);
             },
             u"Предметов в списке: 2"_s);
         row(

@@ -163,7 +163,7 @@ private slots:
             m_services.openAnswer = u"other.txt"_s;
             m_form->loadListAction->trigger();
             break;
-        case ListChange::LoadQuickSlot: m_form->quickLoad1Button->click(); break;
+        case ListChange::LoadQuickSlot: m_form->quickSlots().loadButton(1)->click(); break;
         case ListChange::NameSearch:
             m_form->nameSearch->setText(u"шлем"_s);
             QTest::keyClick(m_form->nameSearch, Qt::Key_Return);

@@ -177,12 +177,12 @@ private slots:
         Window w;
         w.paste(pastedList(2));
         const QStringList list = w.entries();
-        const QString hint = w.form->quickSave1Button->toolTip();
+        const QString hint = w.form->quickSlots().saveButton(1)->toolTip();
         QVERIFY(QDir(w.dir.path()).mkdir(u"save1.txt"_s));
-        QTest::mouseClick(w.form->quickSave1Button, Qt::LeftButton);
+        QTest::mouseClick(w.form->quickSlots().saveButton(1), Qt::LeftButton);
         checkOneError(w.services, cannotCreate(u"save1.txt"_s));
         QVERIFY(w.services.messages.isEmpty());
-        QCOMPARE(w.form->quickSave1Button->toolTip(), hint);
+        QCOMPARE(w.form->quickSlots().saveButton(1)->toolTip(), hint);
         QCOMPARE(w.entries(), list);
         w.services.errors.clear();
         w.checkUsable();
@@ -255,11 +255,11 @@ private slots:
         Window w(folder);
         QCOMPARE(w.services.errors, QStringList());
         w.paste(u"сапоги скорохода"_s);
-        const QString hint = w.form->quickSave1Button->toolTip();
-        QTest::mouseClick(w.form->quickSave1Button, Qt::LeftButton);
+        const QString hint = w.form->quickSlots().saveButton(1)->toolTip();
+        QTest::mouseClick(w.form->quickSlots().saveButton(1), Qt::LeftButton);
         QCOMPARE(w.services.errors, QStringList{cannotCreateFileMessage(u"save1.txt"_s, reason)});
         QVERIFY(w.services.messages.isEmpty());
-        QCOMPARE(w.form->quickSave1Button->toolTip(), hint);
+        QCOMPARE(w.form->quickSlots().saveButton(1)->toolTip(), hint);
 
         w.form->show();
         w.services.questionAnswer = false;
@@ -319,7 +319,7 @@ private slots:
             return;
         }
         if (file == u"save2.txt"_s) {
-            QTest::mouseClick(w.form->quickSave2Button, Qt::LeftButton);
+            QTest::mouseClick(w.form->quickSlots().saveButton(2), Qt::LeftButton);
             QVERIFY(w.services.messages.isEmpty());
         } else {
             w.form->show();
@@ -363,7 +363,7 @@ private slots:
             if (!socket->bound())
                 QSKIP("cannot bind a Unix socket here");
             scenery = std::move(socket);
-            QTest::mouseClick(w.form->quickLoad2Button, Qt::LeftButton);
+            QTest::mouseClick(w.form->quickSlots().loadButton(2), Qt::LeftButton);
             break;
 #else
             QSKIP("no Unix sockets on this system");
@@ -377,7 +377,7 @@ private slots:
             if (!pipe->made())
                 QSKIP("cannot make a named pipe here");
             scenery = std::move(pipe);
-            QTest::mouseClick(w.form->quickLoad3Button, Qt::LeftButton);
+            QTest::mouseClick(w.form->quickSlots().loadButton(3), Qt::LeftButton);
             break;
 #else
             QSKIP("no named pipes on this system");
@@ -444,8 +444,8 @@ private slots:
                  QStringList{cannotOpenFileMessage(file, tooLargeTextFileReason())});
         QVERIFY(w.entries().isEmpty());
         if (file == u"save1.txt"_s) {
-            QCOMPARE(w.form->quickSave1Button->toolTip(), u"Список 1 (пусто)"_s);
-            QTest::mouseClick(w.form->quickLoad1Button, Qt::LeftButton);
+            QCOMPARE(w.form->quickSlots().saveButton(1)->toolTip(), u"Список 1 (пусто)"_s);
+            QTest::mouseClick(w.form->quickSlots().loadButton(1), Qt::LeftButton);
             QCOMPARE(w.services.errors.size(), 2);
             QCOMPARE(w.services.errors.last(), w.services.errors.first());
         }

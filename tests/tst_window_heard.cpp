@@ -226,10 +226,10 @@ private slots:
         row(
             "быстрая загрузка",
             [](MainWindow &form) {
-                closingBoxes([&] { form.quickSave1(); });
+                closingBoxes([&] { form.quickSlots().quickSave(1); });
                 form.clearList();
                 heard.clear();
-                form.quickLoad1();
+                form.quickSlots().quickLoad(1);
             },
             u"Предметов в списке: 2"_s);
         row(
@@ -253,7 +253,8 @@ private slots:
     void boxesSpeakAlone_data()
     {
         QTest::addColumn<Command>("command");
-        QTest::newRow("быстрое сохранение") << Command([](MainWindow &form) { form.quickSave1(); });
+        QTest::newRow("быстрое сохранение")
+            << Command([](MainWindow &form) { form.quickSlots().quickSave(1); });
         QTest::newRow("Загрузить список, не читается") << Command([](MainWindow &form) {
             form.context().guarded([&] { form.showListFile(u"нет такого.txt"_s); });
         });

@@ -417,39 +417,39 @@ private slots:
     {
         Window w;
         w.paste(u"меч\nщит"_s);
-        QTest::mouseClick(w->quickSave2Button, Qt::LeftButton);
+        QTest::mouseClick(w->quickSlots().saveButton(2), Qt::LeftButton);
         QCOMPARE(w.services.messages, QStringList{u"Перезаписан 2 список предметов."_s});
-        QCOMPARE(w->quickSave2Button->toolTip(), u"Список 2 (2 записи)"_s);
-        QCOMPARE(w->quickLoad2Button->toolTip(), u"Список 2 (2 записи)"_s);
-        QCOMPARE(w->quickSave1Button->toolTip(), u"Список 1 (пусто)"_s);
+        QCOMPARE(w->quickSlots().saveButton(2)->toolTip(), u"Список 2 (2 записи)"_s);
+        QCOMPARE(w->quickSlots().loadButton(2)->toolTip(), u"Список 2 (2 записи)"_s);
+        QCOMPARE(w->quickSlots().saveButton(1)->toolTip(), u"Список 1 (пусто)"_s);
         QCOMPARE(readBytes(u"save2.txt"_s), QByteArray("\xEC\xE5\xF7\r\n\xF9\xE8\xF2\r\n"));
 
         // A slot whose file cannot be written: the error, no message, the hints unchanged.
         QVERIFY(QDir().mkdir(u"save1.txt"_s));
-        QTest::mouseClick(w->quickSave1Button, Qt::LeftButton);
+        QTest::mouseClick(w->quickSlots().saveButton(1), Qt::LeftButton);
         QCOMPARE(w.services.errors.size(), 1);
         QVERIFY(w.services.errors[0].startsWith(u"Cannot create file \"save1.txt\". "_s));
         QCOMPARE(w.services.messages.size(), 1);
-        QCOMPARE(w->quickSave1Button->toolTip(), u"Список 1 (пусто)"_s);
-        QCOMPARE(w->quickLoad1Button->toolTip(), u"Список 1 (пусто)"_s);
+        QCOMPARE(w->quickSlots().saveButton(1)->toolTip(), u"Список 1 (пусто)"_s);
+        QCOMPARE(w->quickSlots().loadButton(1)->toolTip(), u"Список 1 (пусто)"_s);
 
         // Loading: a missing slot does nothing; slot 2 brings its lines back.
         QTest::mouseClick(w->clearButton, Qt::LeftButton);
         w->setListedNames({u"x"_s});
-        QTest::mouseClick(w->quickLoad3Button, Qt::LeftButton);
+        QTest::mouseClick(w->quickSlots().loadButton(3), Qt::LeftButton);
         QVERIFY(w.entries().isEmpty());
-        QTest::mouseClick(w->quickLoad2Button, Qt::LeftButton);
+        QTest::mouseClick(w->quickSlots().loadButton(2), Qt::LeftButton);
         QCOMPARE(w.entries(), (QStringList{u"меч"_s, u"щит"_s}));
         QCOMPARE(w->listedNames(), w.entries());
         QCOMPARE(w.column(0), w.entries());
         QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
-        QCOMPARE(w->quickLoad2Button->toolTip(), u"Список 2 (2 записи)"_s);
+        QCOMPARE(w->quickSlots().loadButton(2)->toolTip(), u"Список 2 (2 записи)"_s);
 
         QTest::mouseClick(w->clearButton, Qt::LeftButton);
-        QTest::mouseClick(w->quickSave3Button,
+        QTest::mouseClick(w->quickSlots().saveButton(3),
                           Qt::LeftButton); // an empty list writes an empty file
         QCOMPARE(readBytes(u"save3.txt"_s), QByteArray());
-        QCOMPARE(w->quickLoad3Button->toolTip(), u"Список 3 (0 записи)"_s);
+        QCOMPARE(w->quickSlots().loadButton(3)->toolTip(), u"Список 3 (0 записи)"_s);
     }
 
     void tablePaintsClassGroupsAndSets()

@@ -259,8 +259,9 @@ private:
     {
         QStringList hints;
         for (QPushButton *b :
-             {m_form->quickSave1Button, m_form->quickLoad1Button, m_form->quickSave2Button,
-              m_form->quickLoad2Button, m_form->quickSave3Button, m_form->quickLoad3Button})
+             {m_form->quickSlots().saveButton(1), m_form->quickSlots().loadButton(1),
+              m_form->quickSlots().saveButton(2), m_form->quickSlots().loadButton(2),
+              m_form->quickSlots().saveButton(3), m_form->quickSlots().loadButton(3)})
             hints.append(b->toolTip());
         return hints;
     }
@@ -393,7 +394,7 @@ private slots:
         QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, u"3"_s}));
         QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
-        QCOMPARE(m_form->quickLoad2Button->toolTip(), u"Список 2 (1 записи)"_s);
+        QCOMPARE(m_form->quickSlots().loadButton(2)->toolTip(), u"Список 2 (1 записи)"_s);
 
         // And the next close keeps the list, and the background when there was a good one.
         QVERIFY(m_form->closeWithSaves());
@@ -618,7 +619,7 @@ private slots:
         // The rest of the start-up ran.
         QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
         QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
-        QCOMPARE(m_form->quickSave1Button->toolTip(), u"Список 1 (1 записи)"_s);
+        QCOMPARE(m_form->quickSlots().saveButton(1)->toolTip(), u"Список 1 (1 записи)"_s);
 
         // With the list still empty the file is left alone, without a question.
         QVERIFY(m_form->closeWithSaves());

@@ -84,31 +84,10 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
     m_context = new WindowContext(services, this, this);
     // No handler sees a half-loaded base: the start-up's load is finished first.
     m_context->beforeHandler = [this] { finishBaseLoad(); };
-    m_capture = new CapturePart(*m_context,
-                                {[this] {
-                                     return QStringList{basePathEdit->text(), m_baseWatch->path()};
-                                 },
-                                 [this] { return itemList->itemModel()->generation(); },
-                                 [this] { return baseLoadPending(); }},
-                                this);
-    connect(m_capture, &CapturePart::baseChanged, this, [this] { showReloadedBase(); });
-    connect(m_capture, &CapturePart::historyChanged, this, [this] { updateHistoryActions(); });
-    m_merge = new MergePart(
-        *m_context,
-        {[this] { return basePathEdit->text(); }, [this] { return m_capture->captureFilePath(); },
-         [this] { return itemList->itemModel()->generation(); }, [this] { takeUpWrittenBase(); },
-         [this] {
-             m_capture->readCaptureFile();
-             showReloadedBase();
-         }},
-        this);
-    connect(m_merge, &MergePart::historyChanged, this, [this] { updateHistoryActions(); });
-    m_packets = new PacketPart(
-        *m_context,
-        {[this] { return itemList->entries(); }, [this] { return bufferLines(loreView); }}, this);
     // Before the first widget: a screen reader that is already listening gets the readings
     // of the window's own widgets from their first event on.
     installAccessibleParts();
+    createParts();
     buildForm();
     wireEvents();
     // The base follows its file: a change saved by another program is read again.
@@ -129,36 +108,45 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
     startBackgroundSaves();
 }
 
+void MainWindow::createParts()
+{
+    m_capture = new CapturePart(*m_context,
+                                {[this] {
+                                     return QStringList{basePathEdit->text(), m_baseWatch->path()};
+                                 },
+                                 [this] { return itemList->itemModel()->generation(); },
+                                 [this] { return baseLoadPending(); }},
+                                this);
+    m_quickSlots = new QuickSlotsPart(
+        *m_context,
+        {[this] { return itemList->entries(); }, [this] { return listEncoding; },
+         [this](const QString &command, const std::function<void()> &change) {
+             changeList(command, change);
+         },
+         [this](const QString &path) { RebuildItemTable(showListFile(path).entries); }},
+        this);
+    connect(m_capture, &CapturePart::baseChanged, this, [this] { showReloadedBase(); });
+    connect(m_capture, &CapturePart::historyChanged, this, [this] { updateHistoryActions(); });
+    m_merge = new MergePart(
+        *m_context,
+        {[this] { return basePathEdit->text(); }, [this] { return m_capture->captureFilePath(); },
+         [this] { return itemList->itemModel()->generation(); }, [this] { takeUpWrittenBase(); },
+         [this] {
+             m_capture->readCaptureFile();
+             showReloadedBase();
+         }},
+        this);
+    connect(m_merge, &MergePart::historyChanged, this, [this] { updateHistoryActions(); });
+    m_packets = new PacketPart(
+        *m_context,
+        {[this] { return itemList->entries(); }, [this] { return bufferLines(loreView); }}, this);
+}
+
 MainWindow::~MainWindow()
 {
     // A load still running has its worker waited for before the window's members go.
     m_baseReader.reset();
     delete m_baseReload;
-}
-
-namespace {
-
-QPushButton *MainWindow::*const quickSaveButtons[quickSlotCount] = {
-    &MainWindow::quickSave1Button, &MainWindow::quickSave2Button, &MainWindow::quickSave3Button};
-QPushButton *MainWindow::*const quickLoadButtons[quickSlotCount] = {
-    &MainWindow::quickLoad1Button, &MainWindow::quickLoad2Button, &MainWindow::quickLoad3Button};
-
-} // namespace
-
-QPushButton *&MainWindow::quickSaveButton(int slot)
-{
-    return this->*quickSaveButtons[slot - 1];
-}
-
-QPushButton *&MainWindow::quickLoadButton(int slot)
-{
-    return this->*quickLoadButtons[slot - 1];
-}
-
-void MainWindow::setQuickSlotHint(int slot, const QString &hint)
-{
-    quickSaveButton(slot)->setToolTip(hint);
-    quickLoadButton(slot)->setToolTip(hint);
 }
 
 bool MainWindow::setItemTableRowFromCode(int row)
@@ -206,12 +194,6 @@ void MainWindow::wireEvents()
     onClick(chooseBaseButton, &MainWindow::chooseBase);
     connect(keyboardLayoutAction, &QAction::triggered, this,
             run(&MainWindow::switchKeyboardLayout));
-    onClick(quickSave1Button, &MainWindow::quickSave1);
-    onClick(quickSave2Button, &MainWindow::quickSave2);
-    onClick(quickSave3Button, &MainWindow::quickSave3);
-    onClick(quickLoad1Button, &MainWindow::quickLoad1);
-    onClick(quickLoad2Button, &MainWindow::quickLoad2);
-    onClick(quickLoad3Button, &MainWindow::quickLoad3);
 
     connect(itemList, &ItemListWidget::userClicked, this, run(&MainWindow::itemListClicked));
     connect(itemTable, &ItemTableWidget::userClicked, this, run(&MainWindow::itemTableClicked));

@@ -3,6 +3,7 @@
 #include "app/form/capturepart.h"
 #include "app/form/mergepart.h"
 #include "app/form/packetpart.h"
+#include "app/form/quickslotspart.h"
 #include "app/form/windowcontext.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
@@ -86,6 +87,8 @@ public:
     MergePart &merge() const { return *m_merge; }
     /// The command packets and the lore quotes.
     PacketPart &packets() const { return *m_packets; }
+    /// The three quick slots.
+    QuickSlotsPart &quickSlots() const { return *m_quickSlots; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -98,18 +101,12 @@ public:
     void finishBaseLoad();
 
     // ---- Controls -------------------------------------------------------------------------
-    QPushButton *addButton = nullptr;        ///< "Добавить"
-    QPushButton *replaceButton = nullptr;    ///< "Заменить"
-    QPushButton *clearButton = nullptr;      ///< "Очистить"
-    QPushButton *loadBaseButton = nullptr;   ///< "Загрузить"
-    QPushButton *openBaseButton = nullptr;   ///< "Открыть"
-    QPushButton *chooseBaseButton = nullptr; ///< "Выбрать"
-    QPushButton *quickSave1Button = nullptr; ///< save quick slot 1
-    QPushButton *quickSave2Button = nullptr;
-    QPushButton *quickSave3Button = nullptr;
-    QPushButton *quickLoad1Button = nullptr; ///< load quick slot 1
-    QPushButton *quickLoad2Button = nullptr;
-    QPushButton *quickLoad3Button = nullptr;
+    QPushButton *addButton = nullptr;               ///< "Добавить"
+    QPushButton *replaceButton = nullptr;           ///< "Заменить"
+    QPushButton *clearButton = nullptr;             ///< "Очистить"
+    QPushButton *loadBaseButton = nullptr;          ///< "Загрузить"
+    QPushButton *openBaseButton = nullptr;          ///< "Открыть"
+    QPushButton *chooseBaseButton = nullptr;        ///< "Выбрать"
     StatusLabel *countLabel = nullptr;              ///< the entry count, "0 предметов"
     QLabel *communityLink = nullptr;                ///< the community page link
     QLabel *colourLabel = nullptr;                  ///< "Цвет"
@@ -173,12 +170,6 @@ public:
     const QStringList &listedNames() const;
     void setListedNames(const QStringList &names);
 
-    /// The quick slot's save button (`quickSave1Button`..`quickSave3Button`) and load button (`quickLoad1Button`..
-    /// `quickLoad3Button`), slot 1 to 3.
-    QPushButton *&quickSaveButton(int slot);
-    QPushButton *&quickLoadButton(int slot);
-    /// Both buttons of the slot take `hint` as their tooltip.
-    void setQuickSlotHint(int slot, const QString &hint);
     /// Replaces the list and ListedNames by a list file's lines and shows the list; the list
     /// as shown. Throws TarnError "Cannot open file ..." before changing anything.
     ListState showListFile(const QString &path);
@@ -252,12 +243,6 @@ public:
     void sortListByName();
     void saveList();
     void loadListFromFile();
-    void quickSave1();
-    void quickSave2();
-    void quickSave3();
-    void quickLoad1();
-    void quickLoad2();
-    void quickLoad3();
     void sortTableByLevel();
     void copyTableEntry();
     void itemTableClicked();
@@ -312,6 +297,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// The parts that own their controls, each given the context and what it asks of the rest
+    /// of the window; their controls are made as the form is built.
+    void createParts();
     void buildForm();
     /// The staff base at `basePathEdit`'s path, read on a worker thread (start-up step 3 in the
     /// background). A missing file is taken up at once; a file that cannot be opened throws.
@@ -349,6 +337,7 @@ private:
     CapturePart *m_capture = nullptr;
     MergePart *m_merge = nullptr;
     PacketPart *m_packets = nullptr;
+    QuickSlotsPart *m_quickSlots = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();

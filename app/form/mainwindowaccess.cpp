@@ -57,12 +57,12 @@ QList<MainWindow::WindowKey> MainWindow::windowKeys() const
         {nameSearch, QKeySequence(Qt::Key_F8)},
         {propertySearchBox, QKeySequence(Qt::Key_F9)},
         {propertyFilterBox, QKeySequence(Qt::Key_F12)},
-        {quickLoad1Button, alt(1)},
-        {quickLoad2Button, alt(2)},
-        {quickLoad3Button, alt(3)},
-        {quickSave1Button, altShift(1)},
-        {quickSave2Button, altShift(2)},
-        {quickSave3Button, altShift(3)},
+        {m_quickSlots->loadButton(1), alt(1)},
+        {m_quickSlots->loadButton(2), alt(2)},
+        {m_quickSlots->loadButton(3), alt(3)},
+        {m_quickSlots->saveButton(1), altShift(1)},
+        {m_quickSlots->saveButton(2), altShift(2)},
+        {m_quickSlots->saveButton(3), altShift(3)},
     };
 }
 
@@ -201,8 +201,10 @@ void MainWindow::nameControls()
     for (const auto &[button, word] : quotes)
         speak(button, u"%1: описание предмета в буфер обмена командой %1"_s.arg(word));
     for (int slot = 1; slot <= quickSlotCount; ++slot) {
-        speak(quickLoadButton(slot), u"Загрузить список из ячейки %1"_s.arg(slot), {}, true);
-        speak(quickSaveButton(slot), u"Сохранить список в ячейку %1"_s.arg(slot), {}, true);
+        speak(m_quickSlots->loadButton(slot), u"Загрузить список из ячейки %1"_s.arg(slot), {},
+              true);
+        speak(m_quickSlots->saveButton(slot), u"Сохранить список в ячейку %1"_s.arg(slot), {},
+              true);
     }
     speak(autoSortCheck, u"АвтоСорт: сортировать по уровню после вставки"_s);
     speak(communityLink, u"Открыть группу вконтакте"_s, communityPageAddress.toString());
@@ -242,17 +244,17 @@ void MainWindow::setKeyboardOrder()
         m_packets->quoteGgButton,
         m_packets->quoteSgButton,
         m_packets->quoteKgButton,
-        quickLoad1Button,
-        quickLoad2Button,
-        quickLoad3Button,
+        m_quickSlots->loadButton(1),
+        m_quickSlots->loadButton(2),
+        m_quickSlots->loadButton(3),
         autoSortCheck,
         m_packets->exchangeOperationBox,
         m_packets->exchangePostfixBox,
         m_packets->exchangePacketButton,
         m_packets->addAllCheck,
-        quickSave1Button,
-        quickSave2Button,
-        quickSave3Button,
+        m_quickSlots->saveButton(1),
+        m_quickSlots->saveButton(2),
+        m_quickSlots->saveButton(3),
         communityLink,
         basePathEdit,
         loadBaseButton,

@@ -263,22 +263,7 @@ void MainWindow::buildForm()
     m_packets->buildQuoteButtons(placer);
 
     // Quick slots: the load row above the save row.
-    const int loadLefts[] = {654, 692, 732};
-    const int saveLefts[] = {653, 692, 732};
-    for (int slot = 1; slot <= quickSlotCount; ++slot) {
-        const QString number = QString::number(slot);
-        QPushButton *load = pushButton(client, u"quickLoad%1Button"_s.arg(slot), number);
-        load->setIcon(loadSlotPicture());
-        place(load, loadLefts[slot - 1], 312, 36, 25, rightBottom);
-        quickLoadButton(slot) = load;
-        QPushButton *save = pushButton(client, u"quickSave%1Button"_s.arg(slot), number);
-        save->setIcon(saveSlotPicture());
-        place(save, saveLefts[slot - 1], 341, 36, 25, rightBottom);
-        quickSaveButton(slot) = save;
-        for (QPushButton *button : {load, save})
-            button->setIconSize(QSize(16, 16));
-        setQuickSlotHint(slot, quickSlotEmptyHint(slot));
-    }
+    m_quickSlots->build(placer);
 
     autoSortCheck = named(new QCheckBox(u"АвтоСорт"_s, client), u"autoSortCheck"_s);
     autoSortCheck->setChecked(true);

@@ -83,26 +83,10 @@ qsizetype copySelected(MainWindow &form, const ListState &state)
     return lines.size();
 }
 
-void quickSave(MainWindow &form, int slot)
-{
-    const QStringList &entries = form.itemList->entries();
-    // Throws before the message.
-    writeStateFile(quickSlotFileName(slot), entries, form.listEncoding);
-    form.context().services().showMessage(quickSlotSavedMessage(slot));
-    form.setQuickSlotHint(slot, quickSlotHint(slot, entries.size()));
-}
-
 /// Replaces the list and ListedNames by a list file's lines, then rebuilds the table.
 void loadList(MainWindow &form, const QString &path)
 {
     form.RebuildItemTable(form.showListFile(path).entries);
-}
-
-void quickLoad(MainWindow &form, int slot)
-{
-    const QString path = quickSlotFileName(slot);
-    if (fileExists(path))
-        loadList(form, path);
 }
 
 /// "Удалить": the focused entry (fewer than two selected) or every selected entry goes, the
@@ -259,36 +243,6 @@ void MainWindow::loadListFromFile()
     const QString chosen = runOpenDialog2();
     if (!chosen.isEmpty())
         changeList(u"загрузка списка"_s, [&] { loadList(*this, chosen); });
-}
-
-void MainWindow::quickSave1()
-{
-    quickSave(*this, 1);
-}
-
-void MainWindow::quickSave2()
-{
-    quickSave(*this, 2);
-}
-
-void MainWindow::quickSave3()
-{
-    quickSave(*this, 3);
-}
-
-void MainWindow::quickLoad1()
-{
-    changeList(u"загрузка ячейки 1"_s, [this] { quickLoad(*this, 1); });
-}
-
-void MainWindow::quickLoad2()
-{
-    changeList(u"загрузка ячейки 2"_s, [this] { quickLoad(*this, 2); });
-}
-
-void MainWindow::quickLoad3()
-{
-    changeList(u"загрузка ячейки 3"_s, [this] { quickLoad(*this, 3); });
 }
 
 void MainWindow::sortTableByLevel()

@@ -173,15 +173,6 @@ void restoreList(MainWindow &form)
     form.showListFile(savedListFileName);
 }
 
-/// Start-up step 9 for one slot: the counted hint when the slot's file exists.
-void restoreQuickSlotHint(MainWindow &form, int slot)
-{
-    const QString fileName = quickSlotFileName(slot);
-    if (!fileExists(fileName))
-        return;
-    form.setQuickSlotHint(slot, quickSlotHint(slot, readTextFile(fileName).lines.size()));
-}
-
 SettingsRecord currentSettings(const MainWindow &form)
 {
     const QRect outer = form.frameGeometry();
@@ -230,8 +221,7 @@ void MainWindow::startUp()
     // A base still loading rebuilds the table when it is done.
     if (!baseLoadPending())
         runReported(*this, [this] { RebuildItemTable(); });
-    for (int slot = 1; slot <= quickSlotCount; ++slot)
-        runReported(*this, [this, slot] { restoreQuickSlotHint(*this, slot); });
+    m_quickSlots->restoreHints();
 }
 
 QStringList MainWindow::savedSettingsLines() const

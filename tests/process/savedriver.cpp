@@ -98,9 +98,9 @@ public:
             m_services.clipboard = pastedLines(pick(1, 4));
             m_form.replaceButton->click(); // "Заменить"
         } else if (roll < 86) {
-            m_form.quickSave1Button->click(); // quick slot 1: save
+            m_form.quickSlots().saveButton(1)->click(); // quick slot 1: save
         } else if (roll < 91) {
-            m_form.quickLoad1Button->click(); // quick slot 1: load
+            m_form.quickSlots().loadButton(1)->click(); // quick slot 1: load
         } else {
             m_services.openAnswer = u"other.txt"_s;
             m_form.loadListAction->trigger(); // "Загрузить список"

@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(m_form->propertyFilterBox->count(), 30);
         QCOMPARE(m_form->propertyFilterBox->itemText(0), QString());
         QCOMPARE(m_form->propertySearchBox->itemText(25), u"Оружейное умение: Разнообразное  "_s);
-        QCOMPARE(m_form->backgroundColourPicker->count(), 50);
+        QCOMPARE(m_form->colours().backgroundColourPicker->count(), 50);
         // The hidden stores are no widgets at all (the paste buffer is a list of lines).
         for (const QString &store : {u"copyBuffer"_s, u"copyAllBuffer"_s, u"itemIndexModel"_s,
                                      u"keyboardLayoutAction"_s}) {
@@ -381,16 +381,16 @@ private slots:
                                        m_form->loreView, m_form->nameSearch,
                                        m_form->propertySearchBox};
         // From code: no change event, nothing recoloured.
-        m_form->backgroundColourPicker->setSelectedColour(0x0000FFu); // red
+        m_form->colours().backgroundColourPicker->setSelectedColour(0x0000FFu); // red
         for (QWidget *widget : dark)
             QCOMPARE(widget->palette().color(QPalette::Base), QColor(Qt::black));
 
         // The user picks the row after clBlack (clMaroon) and after clSilver (clRed).
-        m_form->backgroundColourPicker->setSelectedColour(0);
-        QTest::keyClick(m_form->backgroundColourPicker, Qt::Key_Down);
-        QTest::keyClick(m_form->textColourPicker, Qt::Key_Down);
-        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0x000080u);
-        QCOMPARE(m_form->textColourPicker->selectedColour(), 0x0000FFu);
+        m_form->colours().backgroundColourPicker->setSelectedColour(0);
+        QTest::keyClick(m_form->colours().backgroundColourPicker, Qt::Key_Down);
+        QTest::keyClick(m_form->colours().textColourPicker, Qt::Key_Down);
+        QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), 0x000080u);
+        QCOMPARE(m_form->colours().textColourPicker->selectedColour(), 0x0000FFu);
         // Only the base and text colours change: the drop-down arrows and frames keep theirs.
         const QPalette window = m_form->palette();
         for (QWidget *widget : dark) {
@@ -476,11 +476,11 @@ private slots:
 
     void pickerKeepsAnUnlistedColour()
     {
-        m_form->backgroundColourPicker->setSelectedColour(0x00123456u);
-        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0x00123456u);
-        QCOMPARE(m_form->backgroundColourPicker->currentIndex(), -1);
-        m_form->backgroundColourPicker->setSelectedColour(0xFF00000Fu); // clBtnFace
-        QCOMPARE(m_form->backgroundColourPicker->currentText(), u"clBtnFace"_s);
+        m_form->colours().backgroundColourPicker->setSelectedColour(0x00123456u);
+        QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), 0x00123456u);
+        QCOMPARE(m_form->colours().backgroundColourPicker->currentIndex(), -1);
+        m_form->colours().backgroundColourPicker->setSelectedColour(0xFF00000Fu); // clBtnFace
+        QCOMPARE(m_form->colours().backgroundColourPicker->currentText(), u"clBtnFace"_s);
         QCOMPARE(displayColour(0xFF00000Fu, m_form->palette()),
                  m_form->palette().color(QPalette::Button));
         QCOMPARE(displayColour(0x00563412u, QPalette()), QColor(0x12, 0x34, 0x56));

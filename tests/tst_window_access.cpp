@@ -334,16 +334,16 @@ private slots:
     void pickersAndLinkReadAsWhatTheyAre()
     {
         QAccessibleInterface *background = QAccessible::queryAccessibleInterface(
-            m_form->backgroundColourPicker);
+            m_form->colours().backgroundColourPicker);
         QAccessibleInterface *text = QAccessible::queryAccessibleInterface(
-            m_form->textColourPicker);
+            m_form->colours().textColourPicker);
         QCOMPARE(background->role(), QAccessible::ComboBox);
         QCOMPARE(background->text(QAccessible::Name),
                  u"Цвет фона списка, описания и полей поиска: clBlack"_s);
         QCOMPARE(background->text(QAccessible::Value), u"clBlack"_s);
         QCOMPARE(text->text(QAccessible::Name),
                  u"Цвет текста списка, описания и полей поиска: clSilver"_s);
-        m_form->textColourPicker->setSelectedColour(0x0000FFu);
+        m_form->colours().textColourPicker->setSelectedColour(0x0000FFu);
         QCOMPARE(text->text(QAccessible::Name),
                  u"Цвет текста списка, описания и полей поиска: clRed"_s);
 
@@ -351,7 +351,8 @@ private slots:
         for (const NamedColour &colour : pickerColours())
             colourNames.append(colour.identifier);
         QCOMPARE(colourNames.size(), 50);
-        for (ColourPicker *picker : {m_form->backgroundColourPicker, m_form->textColourPicker}) {
+        for (ColourPicker *picker :
+             {m_form->colours().backgroundColourPicker, m_form->colours().textColourPicker}) {
             QAccessibleInterface *box = QAccessible::queryAccessibleInterface(picker);
             QCOMPARE(box->childCount(), 1);
             QAccessibleInterface *list = box->child(0);

@@ -217,8 +217,8 @@ private slots:
             m_form->packets().exchangeOperationBox->setEditText(u"снять"_s);
             break;
         case SettingChange::Colour:
-            m_form->backgroundColourPicker->setFocus();
-            QTest::keyClick(m_form->backgroundColourPicker, Qt::Key_Down);
+            m_form->colours().backgroundColourPicker->setFocus();
+            QTest::keyClick(m_form->colours().backgroundColourPicker, Qt::Key_Down);
             break;
         case SettingChange::Move: m_form->move(m_form->pos() + QPoint(37, 21)); break;
         case SettingChange::Resize: m_form->resize(m_form->size() + QSize(45, 33)); break;

@@ -297,8 +297,8 @@ private slots:
             quickSlotHints(),
             (QStringList{u"Список 1 (пусто)"_s, u"Список 1 (пусто)"_s, u"Список 2 (пусто)"_s,
                          u"Список 2 (пусто)"_s, u"Список 3 (пусто)"_s, u"Список 3 (пусто)"_s}));
-        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0u);
-        QCOMPARE(m_form->textColourPicker->selectedColour(), kSilver);
+        QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), 0u);
+        QCOMPARE(m_form->colours().textColourPicker->selectedColour(), kSilver);
         // Nothing is written before the window closes.
         QVERIFY(!QFile::exists(u"settings.ini"_s));
         QVERIFY(!QFile::exists(u"list.txt"_s));
@@ -323,8 +323,8 @@ private slots:
         QCOMPARE(outer, QRect(-30, -20, 700, 500));
         QCOMPARE(m_form->packets().packetPrefixBox->currentText(), u"кзабр"_s);
         QCOMPARE(m_form->packets().exchangeOperationBox->currentText(), u"биржа хар"_s);
-        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), kNavy);
-        QCOMPARE(m_form->textColourPicker->selectedColour(), kYellow);
+        QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), kNavy);
+        QCOMPARE(m_form->colours().textColourPicker->selectedColour(), kYellow);
         // Both change handlers ran: the dark controls show the colours.
         QCOMPARE(m_form->itemList->palette().color(QPalette::Base), QColor(0, 0, 0x80));
         QCOMPARE(m_form->loreView->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0));
@@ -383,8 +383,8 @@ private slots:
         // background before a bad text colour paints the dark controls.
         QCOMPARE(m_form->basePathEdit->text(), u"base.hjt"_s);
         QCOMPARE(m_form->packets().packetPrefixBox->currentText(), prefix);
-        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), background);
-        QCOMPARE(m_form->textColourPicker->selectedColour(), kSilver);
+        QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), background);
+        QCOMPARE(m_form->colours().textColourPicker->selectedColour(), kSilver);
         QCOMPARE(m_form->itemList->palette().color(QPalette::Base),
                  background == kNavy ? QColor(0, 0, 0x80) : QColor(Qt::black));
         // Everything after the settings still ran.
@@ -523,7 +523,7 @@ private slots:
 
         // A background that is not black adds both colour names, silver text included.
         start();
-        m_form->backgroundColourPicker->setSelectedColour(0xFF00000Fu);
+        m_form->colours().backgroundColourPicker->setSelectedColour(0xFF00000Fu);
         QVERIFY(m_form->close());
         QCOMPARE(fileLines(u"settings.ini"_s).mid(5),
                  (QStringList{u"переслать клан :симв"_s, u"биржа цена"_s, u"clBtnFace"_s,
@@ -531,7 +531,7 @@ private slots:
 
         // And they come back at the next start; an empty line 7 would restore none.
         start();
-        QCOMPARE(m_form->backgroundColourPicker->selectedColour(), 0xFF00000Fu);
+        QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), 0xFF00000Fu);
         QCOMPARE(m_form->basePathEdit->text(), u"D:/база/staff.hjt"_s);
         QCOMPARE(entries(), (QStringList{u"шлем"_s, u"3. кольцо"_s}));
     }

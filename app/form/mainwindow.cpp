@@ -140,6 +140,13 @@ void MainWindow::createParts()
     m_packets = new PacketPart(
         *m_context,
         {[this] { return itemList->entries(); }, [this] { return bufferLines(loreView); }}, this);
+    m_colours = new ColoursPart(
+        *m_context,
+        [this] {
+            return QList<QWidget *>{itemList, propertyFilterBox, loreView, nameSearch,
+                                    propertySearchBox};
+        },
+        this);
 }
 
 MainWindow::~MainWindow()
@@ -209,11 +216,6 @@ void MainWindow::wireEvents()
             run(&MainWindow::propertySearchChanged));
     connect(propertySearchBox, &QComboBox::activated, this,
             run(&MainWindow::propertySearchActivated));
-
-    connect(backgroundColourPicker, &ColourPicker::colourChanged, this,
-            run(&MainWindow::backgroundColourChanged));
-    connect(textColourPicker, &ColourPicker::colourChanged, this,
-            run(&MainWindow::textColourChanged));
 
     // Clicks into the edits and the lore view, the link label, and the search boxes' keys.
     loreView->viewport()->installEventFilter(this);
@@ -463,33 +465,4 @@ void MainWindow::chooseBase()
 void MainWindow::openCommunityPage()
 {
     m_context->services().openUrl(QUrl(communityPageAddress.toString()));
-}
-
-void MainWindow::applyDarkColours(bool background)
-{
-    const ColourPicker *picker = background ? backgroundColourPicker : textColourPicker;
-    const QColor colour = displayColour(picker->selectedColour(), palette());
-    const QList<QWidget *> darkControls = {itemList, propertyFilterBox, loreView, nameSearch,
-                                           propertySearchBox};
-    for (QWidget *control : darkControls) {
-        QPalette palette = control->palette();
-        // Only the base and text colours: a combo box's drop-down arrow keeps its own.
-        if (background)
-            palette.setColor(QPalette::Base,
-                             colour.isValid() ? colour : this->palette().color(QPalette::Base));
-        else
-            palette.setColor(QPalette::Text,
-                             colour.isValid() ? colour : this->palette().color(QPalette::Text));
-        control->setPalette(palette);
-    }
-}
-
-void MainWindow::backgroundColourChanged()
-{
-    applyDarkColours(true);
-}
-
-void MainWindow::textColourChanged()
-{
-    applyDarkColours(false);
 }

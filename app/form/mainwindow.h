@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/form/capturepart.h"
+#include "app/form/colourspart.h"
 #include "app/form/mergepart.h"
 #include "app/form/packetpart.h"
 #include "app/form/quickslotspart.h"
@@ -89,6 +90,8 @@ public:
     PacketPart &packets() const { return *m_packets; }
     /// The three quick slots.
     QuickSlotsPart &quickSlots() const { return *m_quickSlots; }
+    /// The colours of the dark controls.
+    ColoursPart &colours() const { return *m_colours; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -101,23 +104,20 @@ public:
     void finishBaseLoad();
 
     // ---- Controls -------------------------------------------------------------------------
-    QPushButton *addButton = nullptr;               ///< "Добавить"
-    QPushButton *replaceButton = nullptr;           ///< "Заменить"
-    QPushButton *clearButton = nullptr;             ///< "Очистить"
-    QPushButton *loadBaseButton = nullptr;          ///< "Загрузить"
-    QPushButton *openBaseButton = nullptr;          ///< "Открыть"
-    QPushButton *chooseBaseButton = nullptr;        ///< "Выбрать"
-    StatusLabel *countLabel = nullptr;              ///< the entry count, "0 предметов"
-    QLabel *communityLink = nullptr;                ///< the community page link
-    QLabel *colourLabel = nullptr;                  ///< "Цвет"
-    StatusLabel *slot = nullptr;                    ///< the wear slot of the shown item
-    QLineEdit *basePathEdit = nullptr;              ///< the staff base path
-    QLineEdit *nameSearch = nullptr;                ///< the name search
-    SearchComboBox *propertyFilterBox = nullptr;    ///< property filter over the list
-    SearchComboBox *propertySearchBox = nullptr;    ///< property search over the whole base
-    QCheckBox *autoSortCheck = nullptr;             ///< "АвтоСорт"
-    ColourPicker *backgroundColourPicker = nullptr; ///< background of the dark controls
-    ColourPicker *textColourPicker = nullptr;       ///< text colour of the dark controls
+    QPushButton *addButton = nullptr;            ///< "Добавить"
+    QPushButton *replaceButton = nullptr;        ///< "Заменить"
+    QPushButton *clearButton = nullptr;          ///< "Очистить"
+    QPushButton *loadBaseButton = nullptr;       ///< "Загрузить"
+    QPushButton *openBaseButton = nullptr;       ///< "Открыть"
+    QPushButton *chooseBaseButton = nullptr;     ///< "Выбрать"
+    StatusLabel *countLabel = nullptr;           ///< the entry count, "0 предметов"
+    QLabel *communityLink = nullptr;             ///< the community page link
+    StatusLabel *slot = nullptr;                 ///< the wear slot of the shown item
+    QLineEdit *basePathEdit = nullptr;           ///< the staff base path
+    QLineEdit *nameSearch = nullptr;             ///< the name search
+    SearchComboBox *propertyFilterBox = nullptr; ///< property filter over the list
+    SearchComboBox *propertySearchBox = nullptr; ///< property search over the whole base
+    QCheckBox *autoSortCheck = nullptr;          ///< "АвтоСорт"
     QFrame *listPanel = nullptr;
     ItemListWidget *itemList = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
     QSplitter *loreSplitter = nullptr;
@@ -217,8 +217,6 @@ public:
     void openBaseInOutliner();
     void chooseBase();
     void openCommunityPage();
-    void backgroundColourChanged();
-    void textColourChanged();
     void loreViewClicked();
 
     // ---- Handlers: the item list and the item table ----------------------------------------
@@ -331,13 +329,13 @@ private:
     void wireEvents();
     /// Runs `handler` for every click on `button`, through the guard.
     void onClick(QPushButton *button, void (MainWindow::*handler)());
-    void applyDarkColours(bool background);
 
     WindowContext *m_context = nullptr;
     CapturePart *m_capture = nullptr;
     MergePart *m_merge = nullptr;
     PacketPart *m_packets = nullptr;
     QuickSlotsPart *m_quickSlots = nullptr;
+    ColoursPart *m_colours = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();

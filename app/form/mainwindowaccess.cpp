@@ -208,8 +208,8 @@ void MainWindow::nameControls()
     }
     speak(autoSortCheck, u"АвтоСорт: сортировать по уровню после вставки"_s);
     speak(communityLink, u"Открыть группу вконтакте"_s, communityPageAddress.toString());
-    speak(backgroundColourPicker, u"Цвет фона списка, описания и полей поиска"_s);
-    speak(textColourPicker, u"Цвет текста списка, описания и полей поиска"_s);
+    speak(m_colours->backgroundColourPicker, u"Цвет фона списка, описания и полей поиска"_s);
+    speak(m_colours->textColourPicker, u"Цвет текста списка, описания и полей поиска"_s);
     // A menu item's description is its "What's This?" text.
     compareAction->setStatusTip(u"Сравнить два выделенных предмета"_s);
     compareAction->setToolTip(u"%1 (%2)"_s.arg(
@@ -260,8 +260,8 @@ void MainWindow::setKeyboardOrder()
         loadBaseButton,
         chooseBaseButton,
         openBaseButton,
-        backgroundColourPicker,
-        textColourPicker,
+        m_colours->backgroundColourPicker,
+        m_colours->textColourPicker,
     };
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

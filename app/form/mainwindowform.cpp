@@ -278,15 +278,7 @@ void MainWindow::buildForm()
     setTextColour(communityLink, navy);
     // It may widen to the left, but not up to the quick-save buttons (their right edge 768).
     placeText(communityLink, 811, 349, 73, 14, rightBottom, 811 + 73 - 768 - 6);
-    colourLabel = named(new QLabel(u"Цвет"_s, client), u"colourLabel"_s);
-    colourLabel->setFont(sansFont(12, true));
-    placeText(colourLabel, 661, 373, 31, 14, rightBottom);
-    backgroundColourPicker = named(new ColourPicker(client), u"backgroundColourPicker"_s);
-    backgroundColourPicker->setSelectedColour(colourFromRgb(0, 0, 0));
-    place(backgroundColourPicker, 698, 369, 91, 22, rightBottom);
-    textColourPicker = named(new ColourPicker(client), u"textColourPicker"_s);
-    textColourPicker->setSelectedColour(colourFromRgb(0xC0, 0xC0, 0xC0));
-    place(textColourPicker, 795, 369, 89, 22, rightBottom);
+    m_colours->build(placer);
 
     // Hidden stores and buffers: no widgets at all, so nothing a player cannot see reaches the accessibility tree or the tab order.
     keyboardLayoutAction = named(new QAction(u"Язык"_s, this), u"keyboardLayoutAction"_s);

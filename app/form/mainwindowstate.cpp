@@ -141,14 +141,14 @@ void applySettings(MainWindow &form, const SettingsRead &read)
     if (read.has(SettingsField::ExchangeOperation))
         form.packets().exchangeOperationBox->setEditText(record.exchangeOperation);
     if (read.background)
-        form.backgroundColourPicker->setSelectedColour(*read.background);
+        form.colours().backgroundColourPicker->setSelectedColour(*read.background);
     const bool textColourRead = read.has(SettingsField::Colours) && record.colours;
     if (textColourRead)
-        form.textColourPicker->setSelectedColour(record.colours->text);
+        form.colours().textColourPicker->setSelectedColour(record.colours->text);
     if (read.background)
-        form.backgroundColourChanged();
+        form.colours().backgroundColourChanged();
     if (textColourRead)
-        form.textColourChanged();
+        form.colours().textColourChanged();
 }
 
 /// Start-up step 2. A bad number or colour line is reported after the fields before it
@@ -184,8 +184,8 @@ SettingsRecord currentSettings(const MainWindow &form)
     record.left = outer.x();
     record.prefix = form.packets().packetPrefixBox->currentText();
     record.exchangeOperation = form.packets().exchangeOperationBox->currentText();
-    record.colours = ColourPair{form.backgroundColourPicker->selectedColour(),
-                                form.textColourPicker->selectedColour()};
+    record.colours = ColourPair{form.colours().backgroundColourPicker->selectedColour(),
+                                form.colours().textColourPicker->selectedColour()};
     return record;
 }
 
@@ -273,7 +273,7 @@ void MainWindow::startBackgroundSaves()
     watch.listModel = itemList->itemModel();
     watch.lineEdits = {basePathEdit};
     watch.comboBoxes = {m_packets->packetPrefixBox, m_packets->exchangeOperationBox};
-    watch.colourPickers = {backgroundColourPicker, textColourPicker};
+    watch.colourPickers = {m_colours->backgroundColourPicker, m_colours->textColourPicker};
     m_backgroundSaver = new BackgroundSaver(std::move(source), watch);
 }
 

@@ -232,7 +232,7 @@ private slots:
         // With a staff base to load at start the help text stays in the lore view.
         writeBase(u"staff.hjt"_s);
         m_form = std::make_unique<MainWindow>(&m_services);
-        const QString shown = m_form->loreView->toPlainText();
+        const QString shown = m_form->lore().loreView->toPlainText();
         QCOMPARE(shown.split(u'\n'), expected);
     }
 
@@ -368,9 +368,9 @@ private slots:
     void splitterKeepsTheListWidth()
     {
         m_form->show();
-        const int memoWidth = m_form->loreView->width();
+        const int memoWidth = m_form->lore().loreView->width();
         m_form->resize(m_form->size() + QSize(100, 0));
-        QTRY_COMPARE(m_form->loreView->width(), memoWidth + 100);
+        QTRY_COMPARE(m_form->lore().loreView->width(), memoWidth + 100);
         QCOMPARE(m_form->itemList->width(), 211);
         QCOMPARE(m_form->propertyFilterBox->width(), m_form->loreSplitter->width());
     }
@@ -378,7 +378,7 @@ private slots:
     void colourPickers()
     {
         const QList<QWidget *> dark = {m_form->itemList, m_form->propertyFilterBox,
-                                       m_form->loreView, m_form->nameSearch,
+                                       m_form->lore().loreView, m_form->nameSearch,
                                        m_form->propertySearchBox};
         // From code: no change event, nothing recoloured.
         m_form->colours().backgroundColourPicker->setSelectedColour(0x0000FFu); // red
@@ -518,7 +518,7 @@ private slots:
         QCOMPARE(m_form->context().itemIndex.size(), 2);
         m_form->basePathEdit->setText(u"nothere.hjt"_s);
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
-        QCOMPARE(m_form->loreView->toPlainText(), u"файл базы не найден"_s);
+        QCOMPARE(m_form->lore().loreView->toPlainText(), u"файл базы не найден"_s);
         QVERIFY(m_form->context().base.isEmpty());
         QVERIFY(m_form->context().itemIndex.isEmpty());
         QVERIFY(m_services.errors.isEmpty());
@@ -530,7 +530,7 @@ private slots:
     {
         writeBase(u"staff.hjt"_s);
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
-        const QString lore = m_form->loreView->toPlainText();
+        const QString lore = m_form->lore().loreView->toPlainText();
         QDir().mkdir(u"folder.hjt"_s);
         m_form->basePathEdit->setText(u"folder.hjt"_s);
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
@@ -539,7 +539,7 @@ private slots:
                  qPrintable(m_services.errors[0]));
         QVERIFY(m_form->context().base.isEmpty());
         QCOMPARE(m_form->context().itemIndex.size(), 2);
-        QCOMPARE(m_form->loreView->toPlainText(), lore);
+        QCOMPARE(m_form->lore().loreView->toPlainText(), lore);
 
         m_form->basePathEdit->setText(u"staff.hjt"_s);
         QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);

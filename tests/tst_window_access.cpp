@@ -295,8 +295,8 @@ private slots:
 
         m_form->itemList->setCurrentRow(1);
         m_form->ShowItemLore(); // «кольцо» is not in the base
-        QCOMPARE(m_form->slot->accessibleName(), u"Слот не определён"_s);
-        QCOMPARE(m_form->loreView->accessibleDescription(),
+        QCOMPARE(m_form->lore().slot->accessibleName(), u"Слот не определён"_s);
+        QCOMPARE(m_form->lore().loreView->accessibleDescription(),
                  u"Предмета «кольцо» нет в базе стафа"_s);
     }
 

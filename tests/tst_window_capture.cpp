@@ -165,8 +165,8 @@ private slots:
         w.showEntries({u"кольцо ветра"_s, u"шлем стража"_s});
         QCOMPARE(w.tableLevel(0), u"20"_s);
         QCOMPARE(w.tableLevel(1), u"10"_s);
-        QCOMPARE(w->loreView->toPlainText(), kRing.join(u'\n'));
-        QCOMPARE(w->slot->text(), u"Палец"_s);
+        QCOMPARE(w->lore().loreView->toPlainText(), kRing.join(u'\n'));
+        QCOMPARE(w->lore().slot->text(), u"Палец"_s);
 
         w->nameSearch->setText(u"кольцо"_s);
         QTest::keyClick(w->nameSearch, Qt::Key_Return);
@@ -179,7 +179,7 @@ private slots:
     {
         Window w;
         w.showEntries({u"длинный меч"_s});
-        QCOMPARE(w->loreView->toPlainText(), kOldSword.join(u'\n'));
+        QCOMPARE(w->lore().loreView->toPlainText(), kOldSword.join(u'\n'));
 
         const qsizetype announced = w.services.announcements.size();
         w.capture(identifyPaste(kNewSword));
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(w.told(), u"длинный меч обновлён: изменились 2 строки"_s);
         QCOMPARE(w.services.announcements.size(), announced); // heard once, with the window
         // The lore shown follows; the table and the searches list the item once.
-        QCOMPARE(w->loreView->toPlainText(), kNewSword.join(u'\n'));
+        QCOMPARE(w->lore().loreView->toPlainText(), kNewSword.join(u'\n'));
         QCOMPARE(w->context().itemIndex.size(), 2);
         CaptureView *view = w.shownView();
         QVERIFY(view);
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(w.captureBytes().contains(cp1251(u"попадание +5"_s)));
         QVERIFY(!w.captureBytes().contains(cp1251(u"шлем"_s)));
         w.showEntries({u"длинный меч"_s});
-        QCOMPARE(w->loreView->toPlainText(), newest.join(u'\n'));
+        QCOMPARE(w->lore().loreView->toPlainText(), newest.join(u'\n'));
 
         // The same record again: nothing written, and said so.
         const QByteArray before = w.captureBytes();
@@ -240,10 +240,10 @@ private slots:
         const QByteArray withRing = w.captureBytes();
         w.showEntries({u"длинный меч"_s});
         w.capture(identifyPaste(kNewSword));
-        QCOMPARE(w->loreView->toPlainText(), kNewSword.join(u'\n'));
+        QCOMPARE(w->lore().loreView->toPlainText(), kNewSword.join(u'\n'));
         w->undoAction->trigger();
         QCOMPARE(w.captureBytes(), withRing);
-        QCOMPARE(w->loreView->toPlainText(), kOldSword.join(u'\n'));
+        QCOMPARE(w->lore().loreView->toPlainText(), kOldSword.join(u'\n'));
 
         // A capture followed by a change of the list is not taken back by «Отменить».
         w.capture(identifyPaste(kNewSword));
@@ -356,7 +356,7 @@ private slots:
         w.showEntries({u"длинный меч"_s, u"Длинный меч"_s});
         QCOMPARE(w.tableLevel(0), u"14"_s);
         QCOMPARE(w.tableLevel(1), u"14"_s);
-        QCOMPARE(w->loreView->toPlainText(), capital.join(u'\n'));
+        QCOMPARE(w->lore().loreView->toPlainText(), capital.join(u'\n'));
         w->nameSearch->setText(u"меч"_s);
         QTest::keyClick(w->nameSearch, Qt::Key_Return);
         QCOMPARE(listEntries(w->itemList), QStringList{u"Длинный меч"_s});
@@ -399,7 +399,7 @@ private slots:
         file.write(written.replace(cp1251(u"мин.уровень 20"_s), cp1251(u"мин.уровень 22"_s)));
         file.close();
         QTRY_COMPARE(w.tableLevel(0), u"22"_s);
-        QVERIFY(w->loreView->toPlainText().contains(u"мин.уровень 22"_s));
+        QVERIFY(w->lore().loreView->toPlainText().contains(u"мин.уровень 22"_s));
     }
 };
 

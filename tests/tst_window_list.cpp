@@ -222,7 +222,8 @@ private slots:
         // The focused entry's lore is shown once, whether or not the table's row moved: the
         // lore view changes as often as in one showing.
         int loreChanges = 0;
-        connect(w->loreView, &QPlainTextEdit::textChanged, this, [&loreChanges] { ++loreChanges; });
+        connect(w->lore().loreView, &QPlainTextEdit::textChanged, this,
+                [&loreChanges] { ++loreChanges; });
         w->ShowItemLore();
         const int oneShowing = std::exchange(loreChanges, 0);
         QVERIFY(oneShowing > 0);

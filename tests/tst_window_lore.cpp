@@ -145,11 +145,11 @@ private slots:
         QVERIFY(w.showActive());
         w.clickEntry(1);
 
-        QCOMPARE(w->loreView->toPlainText(), kLantern.join(u'\n'));
-        QCOMPARE(w->slot->text(), u"В левую руку"_s);
+        QCOMPARE(w->lore().loreView->toPlainText(), kLantern.join(u'\n'));
+        QCOMPARE(w->lore().slot->text(), u"В левую руку"_s);
         QCOMPARE(w->itemTable->currentRow(), 1);
-        QCOMPARE(w->loreView->textCursor().position(), 0);
-        QVERIFY(!w->loreView->textCursor().hasSelection());
+        QCOMPARE(w->lore().loreView->textCursor().position(), 0);
+        QVERIFY(!w->lore().loreView->textCursor().hasSelection());
 
         // The spans of the record, applied in order: a later one wins where they overlap.
         struct Span
@@ -162,13 +162,13 @@ private slots:
             {79, 3, 0xFF008080},  {74, 5, 0xFFFFFF00},   {121, 20, 0xFF808080},
             {104, 3, 0xFF00FF00}, {128, 3, 0xFF00FF00},  {138, 3, 0xFFFF0000},
         };
-        QList<quint32> expected(w->loreView->document()->characterCount(), 0);
+        QList<quint32> expected(w->lore().loreView->document()->characterCount(), 0);
         for (const Span &s : spans) {
             for (int p = s.start; p < s.start + s.length; ++p)
                 expected[p] = s.colour;
         }
-        const QList<quint32> shown = viewColours(w->loreView);
-        const QString text = w->loreView->toPlainText();
+        const QList<quint32> shown = viewColours(w->lore().loreView);
+        const QString text = w->lore().loreView->toPlainText();
         for (int p = 0; p < text.size(); ++p) {
             if (text[p] != u'\n') // a line break shows no colour
                 QVERIFY2(shown[p] == expected[p], qPrintable(u"position %1"_s.arg(p)));
@@ -176,16 +176,16 @@ private slots:
 
         // Another entry: the view starts over, with no colour left from the record before.
         w.clickEntry(0);
-        QCOMPARE(w->loreView->toPlainText(),
+        QCOMPARE(w->lore().loreView->toPlainText(),
                  simpleRecord(u"шлем"_s, u"Вы можете одеть это на голову."_s).join(u'\n'));
-        QCOMPARE(w->slot->text(), u"Голова"_s);
+        QCOMPARE(w->lore().slot->text(), u"Голова"_s);
         QCOMPARE(w->itemTable->currentRow(), 0);
-        QCOMPARE(viewColours(w->loreView).mid(0, 9), QList<quint32>(9, 0));
+        QCOMPARE(viewColours(w->lore().loreView).mid(0, 9), QList<quint32>(9, 0));
 
         // An item the base does not hold: empty view and label; the table still follows.
         w.clickEntry(2);
-        QVERIFY(w->loreView->toPlainText().isEmpty());
-        QVERIFY(w->slot->text().isEmpty());
+        QVERIFY(w->lore().loreView->toPlainText().isEmpty());
+        QVERIFY(w->lore().slot->text().isEmpty());
         QCOMPARE(w->itemTable->currentRow(), 2);
     }
 
@@ -193,11 +193,11 @@ private slots:
     {
         Window w;
         w.setEntries({});
-        const QString help = w->loreView->toPlainText();
-        w->slot->setText(u"Шея"_s);
+        const QString help = w->lore().loreView->toPlainText();
+        w->lore().slot->setText(u"Шея"_s);
         w->itemListClicked();
-        QCOMPARE(w->loreView->toPlainText(), help);
-        QCOMPARE(w->slot->text(), u"Шея"_s);
+        QCOMPARE(w->lore().loreView->toPlainText(), help);
+        QCOMPARE(w->lore().slot->text(), u"Шея"_s);
     }
 
     void enterInEdit3SearchesNames()
@@ -401,7 +401,7 @@ private slots:
             const QString written = key.key.toString(QKeySequence::NativeText);
             QVERIFY2(shown.contains(u'\n' + written + u": "_s), qPrintable(written));
         }
-        QVERIFY(shown.endsWith(MainWindow::startHelpText().join(u'\n')));
+        QVERIFY(shown.endsWith(LorePart::startHelpText().join(u'\n')));
         QTest::keyClick(text, Qt::Key_Escape);
         QTRY_VERIFY(!w->findChild<QDialog *>(u"Help"_s));
 

@@ -142,11 +142,11 @@ private slots:
 
     void loreQuoteKeepsBlankLines()
     {
-        m_form->loreView->setPlainText(u"Предмет 'синий плащ'\n\n   \n  вес 3\n"_s);
+        m_form->lore().loreView->setPlainText(u"Предмет 'синий плащ'\n\n   \n  вес 3\n"_s);
         press(u"quoteKgButton"_s);
         QCOMPARE(m_services.clipboard,
                  u"кг Предмет 'синий плащ'\r\nкг    \r\nкг   вес 3\r\n\r\n"_s);
-        m_form->loreView->clear();
+        m_form->lore().loreView->clear();
         press(u"quoteBoltButton"_s);
         QCOMPARE(m_services.clipboard, u"\r\n"_s);
     }

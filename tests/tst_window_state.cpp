@@ -209,8 +209,8 @@ StartedWindow startedWindow(const MainWindow &form, const FakeUiServices &servic
 {
     StartedWindow seen{services.errors,
                        form.windowTitle(),
-                       form.loreView->toPlainText(),
-                       form.loreView->accessibleDescription(),
+                       form.lore().loreView->toPlainText(),
+                       form.lore().loreView->accessibleDescription(),
                        form.context().itemIndex.size(),
                        form.context().base.lineCount(),
                        form.itemList->state().entries,
@@ -287,7 +287,7 @@ private slots:
         start();
         QCOMPARE(m_services.errors, QStringList());
         QCOMPARE(m_form->basePathEdit->text(), u"staff.hjt"_s);
-        QCOMPARE(m_form->loreView->toPlainText(), u"файл базы не найден"_s);
+        QCOMPARE(m_form->lore().loreView->toPlainText(), u"файл базы не найден"_s);
         QCOMPARE(entries(), QStringList());
         QCOMPARE(m_form->listedNames(), QStringList());
         QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
@@ -327,11 +327,11 @@ private slots:
         QCOMPARE(m_form->colours().textColourPicker->selectedColour(), kYellow);
         // Both change handlers ran: the dark controls show the colours.
         QCOMPARE(m_form->itemList->palette().color(QPalette::Base), QColor(0, 0, 0x80));
-        QCOMPARE(m_form->loreView->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0));
+        QCOMPARE(m_form->lore().loreView->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0));
         // The base came from the restored path (settings before the load), so the help text
         // stays and the table finds the levels (the list before the table).
         QCOMPARE(m_form->context().itemIndex.size(), 2);
-        QVERIFY(m_form->loreView->toPlainText().startsWith(u"реж таймер да"_s));
+        QVERIFY(m_form->lore().loreView->toPlainText().startsWith(u"реж таймер да"_s));
         const QStringList listed{u"синий плащ"_s, u"12. ржавый ключ"_s, u"сапоги"_s};
         QCOMPARE(entries(), listed);
         QCOMPARE(m_form->listedNames(), listed);
@@ -702,7 +702,7 @@ private slots:
         m_form->show();
         clickListEntry(m_form->itemList, 1);
         QVERIFY(!m_form->baseLoadPending());
-        QVERIFY(m_form->loreView->toPlainText().startsWith(u"Предмет 'синий плащ'"_s));
+        QVERIFY(m_form->lore().loreView->toPlainText().startsWith(u"Предмет 'синий плащ'"_s));
         QCOMPARE(m_form->itemTable->currentRow(), 1);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{QString(), u"12"_s}));
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
@@ -836,7 +836,7 @@ private slots:
         m_form->itemList->setCurrentRow(0);
         m_form->ShowItemLore();
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, QString()}));
-        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 12"_s));
+        QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 12"_s));
 
         const QByteArray changed = encodeLines(baseLines(15), TextEncoding::Utf8Bom);
         if (how == u"rename"_s) {
@@ -858,7 +858,7 @@ private slots:
         QTRY_COMPARE(tableColumn(LevelColumn), (QStringList{u"15"_s, QString()}));
         QVERIFY(!m_form->baseLoadPending());
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
-        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 15"_s));
+        QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 15"_s));
         QCOMPARE(entries(), (QStringList{u"синий плащ"_s, u"меч"_s}));
         QCOMPARE(m_services.errors.size(), how == u"deleted"_s ? 1 : 0);
     }
@@ -879,12 +879,12 @@ private slots:
         QTRY_COMPARE(reads.started().size(), 1);
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
         clickListEntry(m_form->itemList, 0);
-        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 12"_s));
+        QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 12"_s));
         QVERIFY(m_form->baseReload().pending());
 
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(20), TextEncoding::Utf8Bom));
         QTRY_COMPARE(tableColumn(LevelColumn), QStringList{u"20"_s});
-        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 20"_s));
+        QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 20"_s));
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
         QCOMPARE(reads.started().size(), 2);
         QCOMPARE(reads.stopped(), 1); // the first read, its gate never opened
@@ -943,7 +943,7 @@ private slots:
         reads.open();
         QTest::qWait(200); // the old file's read ends and hands back level 15
         clickListEntry(m_form->itemList, 0);
-        QVERIFY(m_form->loreView->toPlainText().contains(u"мин.уровень 30"_s));
+        QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 30"_s));
         QCOMPARE(m_form->context().itemIndex.level(1), u"30"_s);
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
         QCOMPARE(m_services.errors, QStringList());
@@ -1008,7 +1008,7 @@ private slots:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         clickListEntry(m_form->itemList, 0);
-        QPlainTextEdit *lore = m_form->loreView;
+        QPlainTextEdit *lore = m_form->lore().loreView;
         QTextCursor selection(lore->document());
         selection.setPosition(120);
         selection.setPosition(140, QTextCursor::KeepAnchor);

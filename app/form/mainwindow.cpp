@@ -110,6 +110,7 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
 
 void MainWindow::createParts()
 {
+    m_lore = new LorePart(*m_context, this);
     m_capture = new CapturePart(*m_context,
                                 {[this] {
                                      return QStringList{basePathEdit->text(), m_baseWatch->path()};
@@ -139,11 +140,12 @@ void MainWindow::createParts()
     connect(m_merge, &MergePart::historyChanged, this, [this] { updateHistoryActions(); });
     m_packets = new PacketPart(
         *m_context,
-        {[this] { return itemList->entries(); }, [this] { return bufferLines(loreView); }}, this);
+        {[this] { return itemList->entries(); }, [this] { return bufferLines(m_lore->loreView); }},
+        this);
     m_colours = new ColoursPart(
         *m_context,
         [this] {
-            return QList<QWidget *>{itemList, propertyFilterBox, loreView, nameSearch,
+            return QList<QWidget *>{itemList, propertyFilterBox, m_lore->loreView, nameSearch,
                                     propertySearchBox};
         },
         this);
@@ -218,7 +220,6 @@ void MainWindow::wireEvents()
             run(&MainWindow::propertySearchActivated));
 
     // Clicks into the edits and the lore view, the link label, and the search boxes' keys.
-    loreView->viewport()->installEventFilter(this);
     nameSearch->installEventFilter(this);
     communityLink->installEventFilter(this);
     propertyFilterBox->installEventFilter(this);
@@ -260,9 +261,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (accessibilityEvent(watched, event))
         return true;
     if (isLeftClick(event)) {
-        if (watched == loreView->viewport())
-            m_context->guarded([this] { loreViewClicked(); });
-        else if (watched == nameSearch)
+        if (watched == nameSearch)
             m_context->guarded([this] { nameSearchClicked(); });
         else if (watched == communityLink)
             m_context->guarded([this] { openCommunityPage(); });
@@ -316,11 +315,6 @@ void MainWindow::switchKeyboardLayout()
     SwitchKeyboardLayout();
 }
 
-void MainWindow::loreViewClicked()
-{
-    clickKeyboardLayout();
-}
-
 void MainWindow::loadBase()
 {
     // The old lines go first: a file that cannot be read leaves m_context->base empty, while the
@@ -344,11 +338,8 @@ void MainWindow::takeUpWrittenBase()
 
 void MainWindow::takeUpBaseLoad(StaffBaseLoad load)
 {
-    if (load.fileMissing) {
-        m_shownLoreKey.clear();
-        loreView->setPlainText(baseMissingMessage());
-        loreView->setAccessibleDescription(u"Сообщение загрузки базы стафа"_s);
-    }
+    if (load.fileMissing)
+        m_lore->showMessage(baseMissingMessage(), u"Сообщение загрузки базы стафа"_s);
     m_context->base.setStaffBase(std::move(load.lines), std::move(load.index));
     m_capture->readCaptureFile();
     m_context->services().announce(load.fileMissing

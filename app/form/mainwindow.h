@@ -2,6 +2,7 @@
 
 #include "app/form/capturepart.h"
 #include "app/form/colourspart.h"
+#include "app/form/lorepart.h"
 #include "app/form/mergepart.h"
 #include "app/form/packetpart.h"
 #include "app/form/quickslotspart.h"
@@ -92,6 +93,8 @@ public:
     QuickSlotsPart &quickSlots() const { return *m_quickSlots; }
     /// The colours of the dark controls.
     ColoursPart &colours() const { return *m_colours; }
+    /// The lore view and the slot label.
+    LorePart &lore() const { return *m_lore; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -112,7 +115,6 @@ public:
     QPushButton *chooseBaseButton = nullptr;     ///< "Выбрать"
     StatusLabel *countLabel = nullptr;           ///< the entry count, "0 предметов"
     QLabel *communityLink = nullptr;             ///< the community page link
-    StatusLabel *slot = nullptr;                 ///< the wear slot of the shown item
     QLineEdit *basePathEdit = nullptr;           ///< the staff base path
     QLineEdit *nameSearch = nullptr;             ///< the name search
     SearchComboBox *propertyFilterBox = nullptr; ///< property filter over the list
@@ -121,8 +123,6 @@ public:
     QFrame *listPanel = nullptr;
     ItemListWidget *itemList = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
     QSplitter *loreSplitter = nullptr;
-    QPlainTextEdit *loreView =
-        nullptr; ///< the lore view (no wrap; palette Text is the default colour)
     ItemTableWidget *itemTable = nullptr; ///< the item table, 4 columns, column 3 the ratings
     // ---- Hidden stores: no widgets, so never shown, focused or in the accessibility tree ----
     /// "Язык": triggering it runs the keyboard-layout step (`switchKeyboardLayout`).
@@ -217,7 +217,6 @@ public:
     void openBaseInOutliner();
     void chooseBase();
     void openCommunityPage();
-    void loreViewClicked();
 
     // ---- Handlers: the item list and the item table ----------------------------------------
     /// The paste buffer `pasteLines` parsed into `list` and ListedNames: the buffer keeps the
@@ -265,8 +264,6 @@ public:
     // Key to 0 swallows the key.
     void itemListClicked();
     void ShowItemLore();
-    /// The lore view shows the record `lines` of the item `key`, the slot label its slot.
-    void showRecord(const QString &key, const QStringList &lines);
     void nameSearchClicked();
     void nameSearchKeyDown(int &Key, Qt::KeyboardModifiers Shift);
     void propertyFilterChanged();
@@ -287,8 +284,6 @@ public:
     QList<WindowKey> windowKeys() const;
     /// The help window's list of the keys, made from the keys that are bound.
     QStringList keysHelp() const;
-    /// The text the lore view shows until an item is chosen.
-    static const QStringList &startHelpText();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -336,6 +331,7 @@ private:
     PacketPart *m_packets = nullptr;
     QuickSlotsPart *m_quickSlots = nullptr;
     ColoursPart *m_colours = nullptr;
+    LorePart *m_lore = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();
@@ -385,8 +381,6 @@ private:
     BaseReload *m_baseReload = nullptr;       ///< a changed base file read again
     bool m_reloadAfterStartLoad = false;      ///< the file changed while the start-up read it
     bool m_baseReloadFailed = false;          ///< a reload failed and was told
-    QStringList m_shownLoreLines;             ///< the record in the lore view
-    QString m_shownLoreKey;                   ///< its item key; empty when the view shows no record
 
     // ---- Saved state (mainwindowstate.cpp) ----
     /// list.txt stood in the folder at start but could not be read: closing must not replace

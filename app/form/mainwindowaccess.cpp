@@ -100,7 +100,7 @@ void MainWindow::showHelp()
     }
     QStringList lines = keysHelp();
     lines.append(QString());
-    lines.append(startHelpText());
+    lines.append(LorePart::startHelpText());
     auto *view = new HelpView(lines, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
@@ -174,8 +174,8 @@ void MainWindow::nameControls()
     // The count is told after every command that changes it (the announcer), and a screen
     // reader says it with the list; kept in the description as well, it would be said twice.
     speak(itemList, u"Список предметов"_s, menuKeys);
-    speak(loreView, u"Описание предмета"_s);
-    loreView->setAccessibleDescription(u"Справка по программе"_s);
+    speak(m_lore->loreView, u"Описание предмета"_s);
+    m_lore->loreView->setAccessibleDescription(u"Справка по программе"_s);
     speak(propertyFilterBox, u"Поиск свойства среди предметов списка"_s,
           u"Поиск свойств по добавленным в список предметам (не по всей базе!); Enter "
           "оставляет в списке предметы с этим свойством"_s);
@@ -183,7 +183,7 @@ void MainWindow::nameControls()
     speak(m_packets->packetPostfixBox, u"Постфикс команды"_s);
     speak(m_packets->packetButton, u"Пакетные: команды с префиксом в буфер обмена"_s);
     speak(m_packets->sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {}, true);
-    slot->setAccessibleDescription(u"Слот, умение или вид показанного предмета"_s);
+    m_lore->slot->setAccessibleDescription(u"Слот, умение или вид показанного предмета"_s);
     speak(m_packets->exchangeOperationBox, u"Операция биржи"_s, {}, true);
     speak(m_packets->exchangePostfixBox, u"Постфикс команды биржи"_s);
     speak(m_packets->exchangePacketButton,
@@ -232,7 +232,7 @@ void MainWindow::setKeyboardOrder()
         nameSearch,
         propertySearchBox,
         itemList,
-        loreView,
+        m_lore->loreView,
         itemTable,
         propertyFilterBox,
         m_packets->packetPrefixBox,
@@ -266,7 +266,7 @@ void MainWindow::setKeyboardOrder()
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Tab leaves the lore view and the table instead of typing a tab or moving a cell.
-    loreView->setTabChangesFocus(true);
+    m_lore->loreView->setTabChangesFocus(true);
     itemTable->setTabKeyNavigation(false);
 }
 

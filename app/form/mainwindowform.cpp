@@ -48,51 +48,6 @@ constexpr QRgb red = 0xFF0000;
 
 } // namespace
 
-/// Lines 5, 6, 16, 21, 36 and 37 end in one space.
-const QStringList &MainWindow::startHelpText()
-{
-    static const QStringList lines = {
-        u"реж таймер да - включить чтобы работал лор с"_s,
-        u"биржи"_s,
-        QString(),
-        u"Пользоваться программой довольно просто:"_s,
-        u"копируем строки из мада, целиком списком "_s,
-        u"и с помощью кнопок формируем список, кнопки "_s,
-        u"добавить и заменить формируют список предметов"_s,
-        u"из строк находящихся в буфере обмена"_s,
-        QString(),
-        u"к примеру выполним в Велигоре любую из команд:"_s,
-        u"кск :нычка все *запяст =27 =лекарь"_s,
-        u"би п все *тело =я"_s,
-        u"кск * все браслет =я"_s,
-        u"экипировка"_s,
-        QString(),
-        u"и скопируем результат выполнения в буфер обмена, "_s,
-        u"после чего нажмем кнопку добавить чтобы сформировать"_s,
-        u"список вещей"_s,
-        QString(),
-        u"база стафа должна быть указана и загружена"_s,
-        u"(далее настройки сохранятся и будет авто загрузка базы) "_s,
-        QString(),
-        u"также есть удобный поиск, вводим название предмета или"_s,
-        u"свойство и жмем энтер"_s,
-        QString(),
-        u"еще есть возможность формирования пакета действий над"_s,
-        u"списком предметов, что удобно для некоторых целей, будь"_s,
-        u"то закупка ингров или же пересылка нужных вещей на клан"_s,
-        u"отделы, для этого нужно выбрать префикс (к примеру би хар"_s,
-        u"даст нам лор предметов с биржи) и нажать кнопку копировать"_s,
-        u"пакет, после чего в окне мада нажмите кнопку вставить (Ctrl+V)"_s,
-        QString(),
-        u"если не срабатывает определение вещей, укажите путь к базе"_s,
-        u"стафа (кнопка выбрать)"_s,
-        QString(),
-        u"кнопка открыть дает возможность открыть базу стафа в "_s,
-        u"трипаде, если он настроен на открытие *.hjt файлов "_s,
-    };
-    return lines;
-}
-
 namespace {
 
 /// The property phrases of both search boxes, in their order.
@@ -216,13 +171,7 @@ void MainWindow::buildForm()
     itemList->setFont(fixedFont(13));
     itemList->setMinimumWidth(30);
     setColours(itemList, Qt::black, QColor(silver));
-    loreView = named(new QPlainTextEdit(loreSplitter), u"loreView"_s);
-    loreView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    loreView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    loreView->setFont(fixedFont(13));
-    loreView->setMinimumWidth(30);
-    setColours(loreView, Qt::black, QColor(silver));
-    loreView->setPlainText(startHelpText().join(u'\n'));
+    QPlainTextEdit *loreView = m_lore->buildView(loreSplitter);
     loreSplitter->addWidget(itemList);
     loreSplitter->addWidget(loreView);
     loreSplitter->setStretchFactor(0, 0);
@@ -243,11 +192,7 @@ void MainWindow::buildForm()
     // Packet rows, bottom left.
     const FormPlacer placer(client, layout);
     m_packets->buildPacketRow(placer);
-    slot = named(new StatusLabel(u"Слот"_s, u"Слот: "_s, u"Слот не определён"_s, client),
-                 u"slot"_s);
-    slot->setFont(sansFont(12, true));
-    setTextColour(slot, red);
-    placeText(slot, 362, 319, 31, 14, leftBottom);
+    m_lore->buildSlotLabel(placer);
     m_packets->buildExchangeRow(placer);
     basePathEdit = named(new QLineEdit(u"staff.hjt"_s, client), u"basePathEdit"_s);
     basePathEdit->setToolTip(u"Путь к базе стафа"_s);

@@ -1,5 +1,7 @@
 #include "app/form/mainwindow.h"
 
+#include "app/form/lorepart.h"
+
 #include "app/form/viewcontents.h"
 #include "app/widgets/comparisonview.h"
 #include "app/widgets/fittinglabel.h"
@@ -25,7 +27,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The lore view and the searches over the staff base.
+// The item chosen in the list shown in the lore view, two compared, and the searches over the
+// staff base.
 
 namespace {
 
@@ -34,12 +37,6 @@ const QString kEdit3Placeholder = u"поиск предмета"_s;
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-/// The colour spans of a record's `lines`, whose text is `lore`.
-QList<LoreSpan> recordSpans(const QStringList &lines, const QString &lore)
-{
-    return ComputeLoreSpans(lore, lines.isEmpty() ? 0 : lines.first().size());
 }
 
 /// True when `text` equals one of the box's preset items, ignoring letter case.
@@ -75,8 +72,8 @@ void MainWindow::compareSelected()
     }
     if (items.size() != 2)
         return;
-    auto *view = new ComparisonView(items[0], items[1], loreView->font(), loreView->palette(),
-                                    this);
+    auto *view = new ComparisonView(items[0], items[1], m_lore->loreView->font(),
+                                    m_lore->loreView->palette(), this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
 }
@@ -94,49 +91,11 @@ void MainWindow::ShowItemLore()
     clickKeyboardLayout();
 
     const QString key = ItemKey(itemList->entries().at(row));
-    showRecord(key, CollectLoreLines(key, m_context->base));
+    m_lore->showRecord(key, CollectLoreLines(key, m_context->base));
 
     // A table out of step with the list has no such row: there is nothing to move to.
     if (row < itemTable->rowCount())
         setItemTableRowFromCode(row);
-}
-
-void MainWindow::showRecord(const QString &key, const QStringList &lines)
-{
-    const QString lore = loreText(lines);
-    slot->setText(SlotLabelFor(lore));
-    showLoreText(loreView, lines, recordSpans(lines, lore));
-    m_shownLoreKey = key;
-    m_shownLoreLines = lines;
-    // An empty view says nothing by itself: the description tells whose lore is shown.
-    loreView->setAccessibleDescription(lines.isEmpty() ? missingItemText(key)
-                                                       : u"Предмет «%1»"_s.arg(key));
-}
-
-void MainWindow::showReloadedBase()
-{
-    const int tableRow = itemTable->currentRow();
-    showItemTable(itemTable, itemTableFor(itemList->entries(), m_context->itemIndex), tableRow);
-    if (m_shownLoreKey.isEmpty())
-        return; // the view shows the help or a message, not a record
-    const QStringList lines = CollectLoreLines(m_shownLoreKey, m_context->base);
-    if (lines == m_shownLoreLines)
-        return;
-    // The player may be reading further down: the view stays where it was, as far as the new
-    // record reaches.
-    // Plain numbers: a cursor would follow the old text out as the new one goes in.
-    const int anchor = loreView->textCursor().anchor();
-    const int position = loreView->textCursor().position();
-    const int vertical = loreView->verticalScrollBar()->value();
-    const int horizontal = loreView->horizontalScrollBar()->value();
-    showRecord(m_shownLoreKey, lines);
-    const int end = loreView->document()->characterCount() - 1;
-    QTextCursor after(loreView->document());
-    after.setPosition(std::min(anchor, end));
-    after.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
-    loreView->setTextCursor(after);
-    loreView->verticalScrollBar()->setValue(vertical);
-    loreView->horizontalScrollBar()->setValue(horizontal);
 }
 
 void MainWindow::nameSearchClicked()
@@ -245,4 +204,11 @@ void MainWindow::showFilteredList()
     itemList->setState(list);
     RebuildItemTable(list.entries);
     showListCount(list.size());
+}
+
+void MainWindow::showReloadedBase()
+{
+    const int tableRow = itemTable->currentRow();
+    showItemTable(itemTable, itemTableFor(itemList->entries(), m_context->itemIndex), tableRow);
+    m_lore->followBase();
 }

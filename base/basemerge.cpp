@@ -64,8 +64,11 @@ struct ItemAt
     int count = 0;
 };
 
+/// Deeper than any outline goes: a depth line beyond it is not read as a level.
+constexpr int kDeepestLevel = 1000000;
+
 /// The outline of a TreePad text: each node's level, parent and the last node of its subtree.
-/// A depth line that is no number is taken for level 1, an item under the root.
+/// A depth line that is no level is taken for level 1, an item under the root.
 struct Outline
 {
     QList<int> level;
@@ -86,7 +89,7 @@ Outline outlineOf(const QList<TreePadNode> &nodes)
     for (qsizetype k = 0; k < n; ++k) {
         bool read = false;
         const int level = trimText(QStringView(nodes.at(k).depth)).toInt(&read);
-        outline.levelRead[k] = read && level >= 0;
+        outline.levelRead[k] = read && level >= 0 && level <= kDeepestLevel;
         outline.level[k] = outline.levelRead[k] ? level : 1;
         while (!open.isEmpty() && outline.level.at(open.last()) >= outline.level.at(k)) {
             outline.lastInSubtree[open.last()] = k - 1;
@@ -109,6 +112,7 @@ public:
         const QList<TreePadNode> &nodes = m_treePad.nodes();
         m_items.reserve(nodes.size());
         m_index.reserve(nodes.size());
+        qsizetype records = 0;
         for (qsizetype k = 0; k < nodes.size(); ++k) {
             const TreePadNode &node = nodes.at(k);
             for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
@@ -121,11 +125,11 @@ public:
                 if (found == m_index.cend()) {
                     m_index.insert(key, m_items.size());
                     m_items.append({key, {k, i, end}, 1});
-                    if (m_items.size() % kStopCheckRecords == 0)
-                        stop.throwIfStopped();
                 } else {
                     ++m_items[found.value()].count;
                 }
+                if (++records % kStopCheckRecords == 0)
+                    stop.throwIfStopped();
                 i = end - 1;
             }
         }

@@ -838,6 +838,10 @@ private slots:
             << QString() << QString();
         QTest::newRow("UTF-16 writes them all")
             << hjt({{u"☺"_s, 0, {}}}) << int(TextEncoding::Utf16LeBom) << QString() << QString();
+        QTest::newRow("a surrogate without its partner, in UTF-8 too")
+            << hjt({{u"Стаф"_s, 0, {}},
+                    {u"меч"_s, 1, kSword + QStringList{QString(QChar(0xD83D))}}})
+            << int(TextEncoding::Utf8) << u"длинный меч"_s << QString(QChar(0xD83D));
         QTest::newRow("outside nodes")
             << u"<Treepad version 3.0> ✓\r\n"_s << int(TextEncoding::Ansi) << QString() << u"✓"_s;
     }

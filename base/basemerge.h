@@ -58,9 +58,10 @@ struct MergeItem
     std::optional<QStringList> merged;
     QList<MergeChoice> choices;                 ///< what the preview offers, the default first
     MergeChoice choice = MergeChoice::KeepMine; ///< the default
-    /// For a new item: the titles of the nodes above their node, from the root down. Empty
-    /// when their record stands in a top node (their root): it then gets a node of its own,
-    /// titled with the item's name, under my root.
+    /// For a new item: the titles of the nodes above their node, from the root down (at most
+    /// 256: a node deeper than that goes under the 256th). Empty when their record stands in a
+    /// top node (their root): it then gets a node of its own, titled with the item's name,
+    /// under my root.
     QStringList theirPath;
     /// For a duplicate: which file holds it more than once, in words («у вас 2 раза»,
     /// «у них 3 раза»).

@@ -860,6 +860,71 @@ private slots:
         }
     }
 
+    void largeShapes_data()
+    {
+        // Shapes of bases that a look-up per item over all items would make slow: each
+        // merged whole, and merged again with nothing left to do.
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("changed"); // items added or deleted
+        QTest::addColumn<int>("nodesAfter");
+        QTest::addColumn<QString>("lastDepth");
+        const auto record = [](int k) {
+            return QStringList{u"Предмет 'вещь %1', Тип предмета: Броня"_s.arg(k), u"вес 1"_s};
+        };
+        const QString none;
+
+        // Their nodes each one level under the one before: paths stop at 256 titles, and
+        // what lies deeper goes under the 256th.
+        QList<Node> nested{{u"Стаф"_s, 0, {}}};
+        for (int k = 1; k <= 3000; ++k)
+            nested.append({u"узел %1"_s.arg(k), k, record(k)});
+        QTest::newRow("nodes nested without end")
+            << baseOf({}) << hjt(nested) << none << 3000 << 3001 << u"256"_s;
+
+        QStringList all;
+        for (int k = 0; k < 20000; ++k)
+            all += record(k) + QStringList{u""_s};
+        QTest::newRow("one node of theirs holding every record")
+            << baseOf({}) << hjt({{u"Стаф"_s, 0, {}}, {u"всё"_s, 1, all}}) << none << 20000 << 2
+            << u"1"_s;
+        const QString mineAll = hjt({{u"Стаф"_s, 0, {}}, {u"всё"_s, 1, all}});
+        QTest::newRow("every record of one node of mine deleted by them")
+            << mineAll << baseOf({}) << mineAll << 20000 << 1 << u"0"_s;
+
+        QList<Node> mixed{{u"Стаф"_s, 0, {}}};
+        for (int k = 0; k < 20000; ++k) {
+            mixed.append({u"вещь %1"_s.arg(k), 1, record(k)});
+            mixed.append({u"Оружие"_s, 1, {}});
+            mixed.append({u"меч %1"_s.arg(k), 2, record(100000 + k)});
+        }
+        QTest::newRow("many new nodes under a folder I lack")
+            << baseOf({}) << hjt(mixed) << none << 40000 << 40002 << u"1"_s;
+    }
+    void largeShapes()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(QString, stored);
+        QFETCH(int, changed);
+        QFETCH(int, nodesAfter);
+        QFETCH(QString, lastDepth);
+        const MergePlan plan = planMerge(mine, theirs, storedOf(stored), {});
+        const QList<MergeChoice> choices = QList<MergeChoice>(
+            plan.items.size(), stored.isNull() ? MergeChoice::TakeTheirs : MergeChoice::Delete);
+        const MergeResult result = applyMerge(mine, theirs, plan, choices, {});
+        QCOMPARE(result.added + result.deleted, changed);
+        const QList<TreePadNode> nodes = treePadNodes(result.text);
+        QCOMPARE(nodes.size(), nodesAfter);
+        QCOMPARE(nodes.last().depth, lastDepth);
+        for (const MergeItem &item : plan.items)
+            QVERIFY(item.theirPath.size() <= 256);
+        const MergePlan again = planMerge(result.text, theirs, stored.isNull() ? stored : theirs,
+                                          {});
+        QVERIFY(again.items.isEmpty());
+    }
+
     void stops()
     {
         QList<QStringList> records;

@@ -596,6 +596,12 @@ private slots:
         QTest::newRow("new: a record in their root gets a node of its own")
             << baseOf({}) << hjt({{u"Клан"_s, 0, QStringList{u"о базе"_s} + kSword}}) << none
             << MergeChoice::TakeTheirs << baseOf({kSword});
+        QTest::newRow("new: records in their root, each a node of its own, in their order")
+            << baseOf({})
+            << hjt({{u"Клан"_s, 0,
+                     kSword + QStringList{u""_s} + kRing + QStringList{u""_s} + kHelmet
+                         + QStringList{u""_s} + kLantern}})
+            << none << MergeChoice::TakeTheirs << baseOf({kSword, kRing, kHelmet, kLantern});
         QTest::newRow("new: my text without nodes")
             << u"<Treepad version 3.0>"_s << baseOf({kSword}) << none << MergeChoice::TakeTheirs
             << baseOf({kSword});

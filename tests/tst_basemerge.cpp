@@ -518,6 +518,11 @@ private slots:
             << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, kSword}, {u"шлем"_s, 2, kHelmet}})
             << baseOf({kHelmet}) << baseOf({kSword, kHelmet}) << MergeChoice::Delete
             << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, {}}, {u"шлем"_s, 2, kHelmet}});
+        QTest::newRow("delete: a node that gets a new node under it stays")
+            << baseOf({kSword})
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, {}}, {u"ножны"_s, 2, kRing}})
+            << baseOf({kSword}) << MergeChoice::Delete
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, {}}, {u"ножны"_s, 2, kRing}});
         QTest::newRow("delete: the root stays")
             << hjt({{u"Стаф"_s, 0, kSword}}) << baseOf({}) << hjt({{u"Стаф"_s, 0, kSword}})
             << MergeChoice::Delete << hjt({{u"Стаф"_s, 0, {}}});

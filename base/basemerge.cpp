@@ -797,14 +797,7 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
 
     QHash<qsizetype, QList<RecordChange>> changesByNode;
     QHash<qsizetype, QSet<ItemKey>> takenByTheirNode;
-    QSet<ItemKey> moved;
-    const auto move = [&](QStringView name) {
-        const ItemKey key(name);
-        if (!moved.contains(key)) {
-            moved.insert(key);
-            result.movedNames.append(name.toString());
-        }
-    };
+
     /// My record of the item, when it still stands once and as the plan saw it.
     const auto myRecordAsPlanned = [&my](const MergeItem &item) -> const ItemAt * {
         const ItemAt *at = my.find(ItemKey(item.name));
@@ -814,11 +807,15 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
             : nullptr;
     };
 
+    QSet<ItemKey> handled; ///< a plan holds each item once; a second entry is not applied
     for (qsizetype i = 0; i < plan.items.size(); ++i) {
         const MergeItem &item = plan.items.at(i);
         // A choice the item does not offer, or none given, changes nothing.
         if (i >= choices.size() || !item.choices.contains(choices.at(i)))
             continue;
+        if (handled.contains(ItemKey(item.name)))
+            continue;
+        handled.insert(ItemKey(item.name));
         const MergeChoice choice = choices.at(i);
         switch (choice) {
         case MergeChoice::KeepMine:
@@ -849,7 +846,7 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
             }
             result.declined.remove(item.name);
             if (sameRecord(taken, item.theirs))
-                move(item.name);
+                result.movedNames.append(item.name);
             break;
         }
         case MergeChoice::Delete: {
@@ -863,12 +860,12 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
         }
     }
 
-    // Items the same in both have moved too.
+    // Items the same in both have moved too (the plan offers none of them).
     for (const ItemAt &theirItem : their.items()) {
         const ItemAt *myItem = my.find(theirItem.key);
         if (theirItem.count == 1 && myItem && myItem->count == 1
             && sameRecordIn(my, myItem->first, their, theirItem.first))
-            move(theirItem.key.name);
+            result.movedNames.append(theirItem.key.name.toString());
     }
 
     // New items: their nodes, in their order, so that a node added comes before the nodes

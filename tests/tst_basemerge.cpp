@@ -813,6 +813,18 @@ private slots:
         QVERIFY(result.declined.isEmpty());
     }
 
+    void anItemTwiceInAPlanIsAppliedOnce()
+    {
+        const QString mine = baseOf({kSword});
+        const QString theirs = baseOf({kSwordRated, kHelmet});
+        MergePlan plan = planMerge(mine, theirs, std::nullopt, {});
+        plan.items += plan.items;
+        const MergeResult result = applyMerge(
+            mine, theirs, plan, QList<MergeChoice>(plan.items.size(), MergeChoice::TakeTheirs), {});
+        QCOMPARE(result.text, baseOf({kSwordRated, kHelmet}));
+        QCOMPARE(result.added + result.updated, 2);
+    }
+
     void aRecordChangedSinceThePlanIsLeftAlone()
     {
         const QString theirs = baseOf({kSwordRated, kHelmet});

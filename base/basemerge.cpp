@@ -64,8 +64,11 @@ struct ItemAt
     int count = 0;
 };
 
+/// Deeper than any outline goes: a depth line beyond it is not read as a level.
+constexpr int kDeepestLevel = 1000000;
+
 /// The outline of a TreePad text: each node's level, parent and the last node of its subtree.
-/// A depth line that is no number is taken for level 1, an item under the root.
+/// A depth line that is no level is taken for level 1, an item under the root.
 struct Outline
 {
     QList<int> level;
@@ -86,7 +89,7 @@ Outline outlineOf(const QList<TreePadNode> &nodes)
     for (qsizetype k = 0; k < n; ++k) {
         bool read = false;
         const int level = trimText(QStringView(nodes.at(k).depth)).toInt(&read);
-        outline.levelRead[k] = read && level >= 0;
+        outline.levelRead[k] = read && level >= 0 && level <= kDeepestLevel;
         outline.level[k] = outline.levelRead[k] ? level : 1;
         while (!open.isEmpty() && outline.level.at(open.last()) >= outline.level.at(k)) {
             outline.lastInSubtree[open.last()] = k - 1;
@@ -109,6 +112,7 @@ public:
         const QList<TreePadNode> &nodes = m_treePad.nodes();
         m_items.reserve(nodes.size());
         m_index.reserve(nodes.size());
+        qsizetype records = 0;
         for (qsizetype k = 0; k < nodes.size(); ++k) {
             const TreePadNode &node = nodes.at(k);
             for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
@@ -121,11 +125,11 @@ public:
                 if (found == m_index.cend()) {
                     m_index.insert(key, m_items.size());
                     m_items.append({key, {k, i, end}, 1});
-                    if (m_items.size() % kStopCheckRecords == 0)
-                        stop.throwIfStopped();
                 } else {
                     ++m_items[found.value()].count;
                 }
+                if (++records % kStopCheckRecords == 0)
+                    stop.throwIfStopped();
                 i = end - 1;
             }
         }
@@ -283,13 +287,35 @@ LineMerge mergeLines(const QList<QStringView> &stored, const QList<QStringView> 
     return merge;
 }
 
-/// The titles of the nodes above node `k`, from the top down.
-QStringList pathTitles(const QList<TreePadNode> &nodes, const Outline &outline, qsizetype k)
+/// The longest path of titles a new node is placed by: a node further down goes under the
+/// path's last node. Outlines are a few levels deep; a file of nodes nested one in another
+/// without end then costs no more than one of ordinary depth.
+constexpr qsizetype kLongestPath = 256;
+
+/// The titles of the nodes above each of the nodes `wanted`, from the top down (at most
+/// kLongestPath of them), in one pass over the outline: the nodes open at a node are those
+/// above it.
+QHash<qsizetype, QStringList> pathsTo(const QList<TreePadNode> &nodes, const Outline &outline,
+                                      QList<qsizetype> wanted)
 {
-    QStringList titles;
-    for (qsizetype p = outline.parent.at(k); p >= 0; p = outline.parent.at(p))
-        titles.prepend(nodes.at(p).title);
-    return titles;
+    std::sort(wanted.begin(), wanted.end());
+    QHash<qsizetype, QStringList> paths;
+    QList<qsizetype> open;
+    qsizetype w = 0;
+    for (qsizetype k = 0; k < nodes.size() && w < wanted.size(); ++k) {
+        while (!open.isEmpty() && outline.level.at(open.last()) >= outline.level.at(k))
+            open.removeLast();
+        if (wanted.at(w) == k) {
+            QStringList titles;
+            for (qsizetype i = 0; i < std::min(open.size(), kLongestPath); ++i)
+                titles.append(nodes.at(open.at(i)).title);
+            paths.insert(k, titles);
+            while (w < wanted.size() && wanted.at(w) == k)
+                ++w;
+        }
+        open.append(k);
+    }
+    return paths;
 }
 
 /// «у вас 2 раза, у них 3 раза»: which files hold an item more than once.
@@ -435,6 +461,7 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
         plan.items.append(std::move(item));
     };
 
+    QList<std::pair<qsizetype, qsizetype>> newItemNodes; ///< (item, their node) of new items
     qsizetype looked = 0;
     for (const ItemAt &theirItem : their.items()) {
         if (++looked % kStopCheckRecords == 0)
@@ -472,7 +499,7 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
             item.theirs = toStrings(theirLines);
             if (storedItem)
                 item.stored = old->strings(storedItem->first);
-            item.theirPath = pathTitles(their.nodes(), theirOutline, theirItem.first.node);
+            newItemNodes.append({plan.items.size(), theirItem.first.node});
             item.choices = {MergeChoice::TakeTheirs, MergeChoice::KeepMine};
             offer(std::move(item));
             continue;
@@ -537,6 +564,13 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
         }
         offer(std::move(item));
     }
+
+    QList<qsizetype> wanted;
+    for (const auto &[item, node] : newItemNodes)
+        wanted.append(node);
+    const QHash<qsizetype, QStringList> paths = pathsTo(their.nodes(), theirOutline, wanted);
+    for (const auto &[item, node] : newItemNodes)
+        plan.items[item].theirPath = paths.value(node);
 
     // Group order, then names as the list orders them, letter case aside.
     QList<std::pair<QString, qsizetype>> keys;
@@ -637,6 +671,12 @@ private:
         return place.myNode >= 0 ? m_outline.level.at(place.myNode) : -1;
     }
 
+    /// A place as one number: my node's index, -1 for the top, -2 - k for added node k.
+    static qsizetype placeId(const Place &place)
+    {
+        return place.added >= 0 ? -2 - qsizetype(place.added) : place.myNode;
+    }
+
     int newNode(const Place &place, const QString &title, const QStringList &lines)
     {
         m_nodes.append({title, levelOf(place) + 1, lines, {}});
@@ -645,7 +685,16 @@ private:
             m_nodes[place.added].children.append(k);
         else
             m_underMine[place.myNode].append(k);
+        const std::pair<qsizetype, QString> key{placeId(place), title};
+        if (!m_addedByTitle.contains(key))
+            m_addedByTitle.insert(key, k);
         return k;
+    }
+
+    /// The first node added under `place` with the title; -1 when there is none.
+    int addedChild(const Place &place, const QString &title) const
+    {
+        return m_addedByTitle.value({placeId(place), title}, -1);
     }
 
     /// My node for their top node: the top node of mine with its title, else my first top
@@ -658,10 +707,8 @@ private:
             if (m_outline.parent.at(k) < 0)
                 return {k, -1};
         }
-        for (int k : m_underMine.value(-1)) {
-            if (m_nodes.at(k).title == title)
-                return {-1, k};
-        }
+        if (const int added = addedChild({}, title); added >= 0)
+            return {-1, added};
         return {-1, newNode({}, title, {})};
     }
 
@@ -671,12 +718,8 @@ private:
             if (const qsizetype mine = myChild(place.myNode, title); mine >= 0)
                 return {mine, -1};
         }
-        const QList<int> added = place.added >= 0 ? m_nodes.at(place.added).children
-                                                  : m_underMine.value(place.myNode);
-        for (int k : added) {
-            if (m_nodes.at(k).title == title)
-                return {-1, k};
-        }
+        if (const int added = addedChild(place, title); added >= 0)
+            return {-1, added};
         return {-1, newNode(place, title, {})};
     }
 
@@ -709,6 +752,7 @@ private:
     QList<Node> m_nodes;
     QHash<qsizetype, QList<int>> m_underMine; ///< added nodes under my nodes, -1: at the top
     QHash<std::pair<qsizetype, QStringView>, qsizetype> m_childByTitle;
+    QHash<std::pair<qsizetype, QString>, int> m_addedByTitle; ///< by placeId and title
 };
 
 /// A change of one record in my text: its lines replaced, or (no lines) taken out.
@@ -752,14 +796,8 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     const QString lineBreak = lineBreakOf(mine);
 
     QHash<qsizetype, QList<RecordChange>> changesByNode;
-    QHash<qsizetype, QList<ItemKey>> takenByTheirNode;
-    QSet<QString> moved;
-    const auto move = [&](const QString &name) {
-        if (!moved.contains(itemNameKey(name))) {
-            moved.insert(itemNameKey(name));
-            result.movedNames.append(name);
-        }
-    };
+    QHash<qsizetype, QSet<ItemKey>> takenByTheirNode;
+
     /// My record of the item, when it still stands once and as the plan saw it.
     const auto myRecordAsPlanned = [&my](const MergeItem &item) -> const ItemAt * {
         const ItemAt *at = my.find(ItemKey(item.name));
@@ -769,11 +807,15 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
             : nullptr;
     };
 
+    QSet<ItemKey> handled; ///< a plan holds each item once; a second entry is not applied
     for (qsizetype i = 0; i < plan.items.size(); ++i) {
         const MergeItem &item = plan.items.at(i);
         // A choice the item does not offer, or none given, changes nothing.
         if (i >= choices.size() || !item.choices.contains(choices.at(i)))
             continue;
+        if (handled.contains(ItemKey(item.name)))
+            continue;
+        handled.insert(ItemKey(item.name));
         const MergeChoice choice = choices.at(i);
         switch (choice) {
         case MergeChoice::KeepMine:
@@ -793,7 +835,7 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
                 if (my.find(ItemKey(item.name)) || !theirItem || theirItem->count != 1
                     || !sameRecord(their.lines(theirItem->first), lineViews(item.theirs)))
                     break;
-                takenByTheirNode[theirItem->first.node].append(theirItem->key);
+                takenByTheirNode[theirItem->first.node].insert(theirItem->key);
                 ++result.added;
             } else {
                 const ItemAt *at = myRecordAsPlanned(item);
@@ -804,7 +846,7 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
             }
             result.declined.remove(item.name);
             if (sameRecord(taken, item.theirs))
-                move(item.name);
+                result.movedNames.append(item.name);
             break;
         }
         case MergeChoice::Delete: {
@@ -818,12 +860,12 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
         }
     }
 
-    // Items the same in both have moved too.
+    // Items the same in both have moved too (the plan offers none of them).
     for (const ItemAt &theirItem : their.items()) {
         const ItemAt *myItem = my.find(theirItem.key);
         if (theirItem.count == 1 && myItem && myItem->count == 1
             && sameRecordIn(my, myItem->first, their, theirItem.first))
-            move(theirItem.key.name.toString());
+            result.movedNames.append(theirItem.key.name.toString());
     }
 
     // New items: their nodes, in their order, so that a node added comes before the nodes
@@ -832,29 +874,33 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     AddedNodes added(my, myOutline);
     QList<qsizetype> theirNodes = takenByTheirNode.keys();
     std::sort(theirNodes.begin(), theirNodes.end());
+    const QHash<qsizetype, QStringList> paths = pathsTo(their.nodes(), theirOutline, theirNodes);
     for (qsizetype k : theirNodes) {
         const TreePadNode &node = their.nodes().at(k);
-        const QList<ItemKey> taken = takenByTheirNode.value(k);
-        if (theirOutline.parent.at(k) < 0) {
-            // A record in their root: the root speaks of their base, not of the item, so the
-            // item gets a node of its own under my root, holding its record only.
-            for (const ItemKey &key : taken) {
-                const ItemAt &item = *their.find(key);
-                added.add({node.title}, item.key.name.toString(), their.strings(item.first));
-            }
-            continue;
-        }
+        const QSet<ItemKey> taken = takenByTheirNode.value(k);
+        // A record in their root: the root speaks of their base, not of the item, so the item
+        // gets a node of its own under my root, holding its record only.
+        const bool inRoot = theirOutline.parent.at(k) < 0;
         QStringList lines;
         for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
             const QStringView name = identifyHeaderName(their.treePad().line(i));
-            if (!name.isEmpty() && !taken.contains(ItemKey(name))) {
-                i = their.recordEnd(i, node.endLine) - 1;
+            if (name.isEmpty()) {
+                if (!inRoot)
+                    lines.append(their.treePad().line(i).toString());
                 continue;
             }
-            lines.append(their.treePad().line(i).toString());
+            const qsizetype end = their.recordEnd(i, node.endLine);
+            if (taken.contains(ItemKey(name))) {
+                const QStringList record = their.strings({k, i, end});
+                if (inRoot)
+                    added.add({node.title}, name.toString(), record);
+                else
+                    lines += record;
+            }
+            i = end - 1;
         }
-        QStringList path = pathTitles(their.nodes(), theirOutline, k);
-        added.add(path, node.title, lines);
+        if (!inRoot)
+            added.add(paths.value(k), node.title, lines);
     }
 
     QList<TextEdit> edits = added.edits(mine, lineBreak);
@@ -862,24 +908,25 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     for (auto it = changesByNode.cbegin(); it != changesByNode.cend(); ++it) {
         const qsizetype k = it.key();
         const TreePadNode &node = my.nodes().at(k);
-        const QList<RecordChange> &changes = it.value();
+        QList<RecordChange> changes = it.value();
+        std::sort(changes.begin(), changes.end(),
+                  [](const RecordChange &a, const RecordChange &b) { return a.header < b.header; });
         const bool deletes = std::any_of(changes.cbegin(), changes.cend(),
                                          [](const RecordChange &c) { return !c.lines; });
         if (deletes && !added.receives(k) && mayRemoveNode(my.nodes(), myOutline, k)) {
             // The node goes when the lines left in it are blank.
             bool blank = true;
+            auto change = changes.cbegin();
             for (qsizetype i = node.firstTextLine; i < node.endLine && blank; ++i) {
-                const auto change = std::find_if(
-                    changes.cbegin(), changes.cend(),
-                    [i](const RecordChange &c) { return c.header <= i && i < c.end; });
-                if (change == changes.cend()) {
+                if (change == changes.cend() || i < change->header) {
                     blank = isBlankText(text.line(i));
-                } else {
-                    if (change->lines)
-                        blank = std::all_of(change->lines->cbegin(), change->lines->cend(),
-                                            [](const QString &l) { return isBlankText(l); });
-                    i = change->end - 1;
+                    continue;
                 }
+                if (change->lines)
+                    blank = std::all_of(change->lines->cbegin(), change->lines->cend(),
+                                        [](const QString &l) { return isBlankText(l); });
+                i = change->end - 1;
+                ++change;
             }
             if (blank) {
                 edits.append({node.start, node.end - node.start, QString()});

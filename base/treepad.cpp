@@ -22,20 +22,13 @@ bool isTreePadText(QStringView text)
     return text.startsWith(kTreePadHeader);
 }
 
-TreePadText::TreePadText(QStringView text) : m_text(text)
+TreePadText::TreePadText(QStringView text) : m_text(text), m_lines(lineRanges(text))
 {
-    const QList<LineRange> ranges = lineRanges(text);
-    m_starts.reserve(ranges.size());
-    m_lengths.reserve(ranges.size());
-    for (const LineRange &range : ranges) {
-        m_starts.append(range.start);
-        m_lengths.append(range.length);
-    }
     if (!isTreePadText(text))
         return;
     const qsizetype n = lineCount();
     const auto lineOrEmpty = [&](qsizetype i) { return i < n ? line(i) : QStringView(); };
-    const auto startOf = [&](qsizetype i) { return i < n ? m_starts.at(i) : text.size(); };
+    const auto startOf = [&](qsizetype i) { return i < n ? m_lines.at(i).start : text.size(); };
     const QStringMatcher endMarker(kTreePadEndMarker);
     qsizetype i = 1;
     while (i < n) {
@@ -44,7 +37,7 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
             continue;
         }
         TreePadNode node;
-        node.start = m_starts.at(i);
+        node.start = m_lines.at(i).start;
         node.title = lineOrEmpty(i + 2).toString();
         node.depth = lineOrEmpty(i + 3).toString();
         node.firstTextLine = std::min(i + 4, n);
@@ -53,17 +46,17 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
         // line break, so it lies inside one line.
         qsizetype end = n;
         const qsizetype marker = node.firstTextLine < n
-            ? endMarker.indexIn(text, m_starts.at(node.firstTextLine))
+            ? endMarker.indexIn(text, m_lines.at(node.firstTextLine).start)
             : -1;
         if (marker >= 0) {
             end = node.firstTextLine;
-            while (end + 1 < n && m_starts.at(end + 1) <= marker)
+            while (end + 1 < n && m_lines.at(end + 1).start <= marker)
                 ++end;
         }
         node.endLine = end;
         node.textStart = startOf(node.firstTextLine);
         node.textEnd = startOf(end);
-        node.end = end + 1 < n ? m_starts.at(end + 1) : text.size();
+        node.end = end + 1 < n ? m_lines.at(end + 1).start : text.size();
         m_nodes.append(node);
         i = end + 1;
     }
@@ -71,7 +64,8 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
 
 QStringView TreePadText::line(qsizetype i) const
 {
-    return m_text.sliced(m_starts.at(i), m_lengths.at(i));
+    const LineRange &range = m_lines.at(i);
+    return m_text.sliced(range.start, range.length);
 }
 
 QList<QStringView> TreePadText::nodeLines(const TreePadNode &node) const

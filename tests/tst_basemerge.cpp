@@ -518,6 +518,11 @@ private slots:
             << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, kSword}, {u"шлем"_s, 2, kHelmet}})
             << baseOf({kHelmet}) << baseOf({kSword, kHelmet}) << MergeChoice::Delete
             << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, {}}, {u"шлем"_s, 2, kHelmet}});
+        QTest::newRow("delete: a node that gets a new node under it stays")
+            << baseOf({kSword})
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, {}}, {u"ножны"_s, 2, kRing}})
+            << baseOf({kSword}) << MergeChoice::Delete
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, {}}, {u"ножны"_s, 2, kRing}});
         QTest::newRow("delete: the root stays")
             << hjt({{u"Стаф"_s, 0, kSword}}) << baseOf({}) << hjt({{u"Стаф"_s, 0, kSword}})
             << MergeChoice::Delete << hjt({{u"Стаф"_s, 0, {}}});
@@ -596,6 +601,12 @@ private slots:
         QTest::newRow("new: a record in their root gets a node of its own")
             << baseOf({}) << hjt({{u"Клан"_s, 0, QStringList{u"о базе"_s} + kSword}}) << none
             << MergeChoice::TakeTheirs << baseOf({kSword});
+        QTest::newRow("new: records in their root, each a node of its own, in their order")
+            << baseOf({})
+            << hjt({{u"Клан"_s, 0,
+                     kSword + QStringList{u""_s} + kRing + QStringList{u""_s} + kHelmet
+                         + QStringList{u""_s} + kLantern}})
+            << none << MergeChoice::TakeTheirs << baseOf({kSword, kRing, kHelmet, kLantern});
         QTest::newRow("new: my text without nodes")
             << u"<Treepad version 3.0>"_s << baseOf({kSword}) << none << MergeChoice::TakeTheirs
             << baseOf({kSword});
@@ -802,6 +813,18 @@ private slots:
         QVERIFY(result.declined.isEmpty());
     }
 
+    void anItemTwiceInAPlanIsAppliedOnce()
+    {
+        const QString mine = baseOf({kSword});
+        const QString theirs = baseOf({kSwordRated, kHelmet});
+        MergePlan plan = planMerge(mine, theirs, std::nullopt, {});
+        plan.items += plan.items;
+        const MergeResult result = applyMerge(
+            mine, theirs, plan, QList<MergeChoice>(plan.items.size(), MergeChoice::TakeTheirs), {});
+        QCOMPARE(result.text, baseOf({kSwordRated, kHelmet}));
+        QCOMPARE(result.added + result.updated, 2);
+    }
+
     void aRecordChangedSinceThePlanIsLeftAlone()
     {
         const QString theirs = baseOf({kSwordRated, kHelmet});
@@ -838,6 +861,10 @@ private slots:
             << QString() << QString();
         QTest::newRow("UTF-16 writes them all")
             << hjt({{u"☺"_s, 0, {}}}) << int(TextEncoding::Utf16LeBom) << QString() << QString();
+        QTest::newRow("a surrogate without its partner, in UTF-8 too")
+            << hjt({{u"Стаф"_s, 0, {}},
+                    {u"меч"_s, 1, kSword + QStringList{QString(QChar(0xD83D))}}})
+            << int(TextEncoding::Utf8) << u"длинный меч"_s << QString(QChar(0xD83D));
         QTest::newRow("outside nodes")
             << u"<Treepad version 3.0> ✓\r\n"_s << int(TextEncoding::Ansi) << QString() << u"✓"_s;
     }
@@ -854,6 +881,71 @@ private slots:
             QCOMPARE(found->item, item);
             QCOMPARE(QString(found->character), character);
         }
+    }
+
+    void largeShapes_data()
+    {
+        // Shapes of bases that a look-up per item over all items would make slow: each
+        // merged whole, and merged again with nothing left to do.
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("changed"); // items added or deleted
+        QTest::addColumn<int>("nodesAfter");
+        QTest::addColumn<QString>("lastDepth");
+        const auto record = [](int k) {
+            return QStringList{u"Предмет 'вещь %1', Тип предмета: Броня"_s.arg(k), u"вес 1"_s};
+        };
+        const QString none;
+
+        // Their nodes each one level under the one before: paths stop at 256 titles, and
+        // what lies deeper goes under the 256th.
+        QList<Node> nested{{u"Стаф"_s, 0, {}}};
+        for (int k = 1; k <= 3000; ++k)
+            nested.append({u"узел %1"_s.arg(k), k, record(k)});
+        QTest::newRow("nodes nested without end")
+            << baseOf({}) << hjt(nested) << none << 3000 << 3001 << u"256"_s;
+
+        QStringList all;
+        for (int k = 0; k < 20000; ++k)
+            all += record(k) + QStringList{u""_s};
+        QTest::newRow("one node of theirs holding every record")
+            << baseOf({}) << hjt({{u"Стаф"_s, 0, {}}, {u"всё"_s, 1, all}}) << none << 20000 << 2
+            << u"1"_s;
+        const QString mineAll = hjt({{u"Стаф"_s, 0, {}}, {u"всё"_s, 1, all}});
+        QTest::newRow("every record of one node of mine deleted by them")
+            << mineAll << baseOf({}) << mineAll << 20000 << 1 << u"0"_s;
+
+        QList<Node> mixed{{u"Стаф"_s, 0, {}}};
+        for (int k = 0; k < 20000; ++k) {
+            mixed.append({u"вещь %1"_s.arg(k), 1, record(k)});
+            mixed.append({u"Оружие"_s, 1, {}});
+            mixed.append({u"меч %1"_s.arg(k), 2, record(100000 + k)});
+        }
+        QTest::newRow("many new nodes under a folder I lack")
+            << baseOf({}) << hjt(mixed) << none << 40000 << 40002 << u"1"_s;
+    }
+    void largeShapes()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(QString, stored);
+        QFETCH(int, changed);
+        QFETCH(int, nodesAfter);
+        QFETCH(QString, lastDepth);
+        const MergePlan plan = planMerge(mine, theirs, storedOf(stored), {});
+        const QList<MergeChoice> choices = QList<MergeChoice>(
+            plan.items.size(), stored.isNull() ? MergeChoice::TakeTheirs : MergeChoice::Delete);
+        const MergeResult result = applyMerge(mine, theirs, plan, choices, {});
+        QCOMPARE(result.added + result.deleted, changed);
+        const QList<TreePadNode> nodes = treePadNodes(result.text);
+        QCOMPARE(nodes.size(), nodesAfter);
+        QCOMPARE(nodes.last().depth, lastDepth);
+        for (const MergeItem &item : plan.items)
+            QVERIFY(item.theirPath.size() <= 256);
+        const MergePlan again = planMerge(result.text, theirs, stored.isNull() ? stored : theirs,
+                                          {});
+        QVERIFY(again.items.isEmpty());
     }
 
     void stops()

@@ -2,6 +2,7 @@
 
 #include "base/gamerecord.h"
 #include "base/identifypaste.h"
+#include "base/parallel.h"
 #include "base/recordmerge.h"
 #include "base/treepad.h"
 #include "text/linematch.h"
@@ -11,7 +12,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -32,16 +35,40 @@ struct RecordAt
     qsizetype end = 0;    ///< line number after its last line
 };
 
+/// An item's name as a key of the look-ups by item (sameItemName), its hash worked out once
+/// for the look-ups in all three texts.
+struct ItemKey
+{
+    QStringView name;
+    size_t hash = 0;
+
+    explicit ItemKey(QStringView itemName)
+        : name(itemName), hash(qHash(CaseFoldedView{itemName}, 0))
+    {}
+    friend bool operator==(const ItemKey &a, const ItemKey &b)
+    {
+        return a.hash == b.hash && equalsIgnoringCase(a.name, b.name);
+    }
+};
+
+size_t qHash(const ItemKey &key, size_t seed) noexcept
+{
+    return key.hash ^ seed;
+}
+
 /// An item of one text: where its first record stands and how many records it has there.
 struct ItemAt
 {
-    QStringView name; ///< as the first record's header writes it
+    ItemKey key; ///< its name as the first record's header writes it
     RecordAt first;
     int count = 0;
 };
 
+/// Deeper than any outline goes: a depth line beyond it is not read as a level.
+constexpr int kDeepestLevel = 1000000;
+
 /// The outline of a TreePad text: each node's level, parent and the last node of its subtree.
-/// A depth line that is no number is taken for level 1, an item under the root.
+/// A depth line that is no level is taken for level 1, an item under the root.
 struct Outline
 {
     QList<int> level;
@@ -62,7 +89,7 @@ Outline outlineOf(const QList<TreePadNode> &nodes)
     for (qsizetype k = 0; k < n; ++k) {
         bool read = false;
         const int level = trimText(QStringView(nodes.at(k).depth)).toInt(&read);
-        outline.levelRead[k] = read && level >= 0;
+        outline.levelRead[k] = read && level >= 0 && level <= kDeepestLevel;
         outline.level[k] = outline.levelRead[k] ? level : 1;
         while (!open.isEmpty() && outline.level.at(open.last()) >= outline.level.at(k)) {
             outline.lastInSubtree[open.last()] = k - 1;
@@ -83,6 +110,8 @@ public:
     MergeSide(QStringView text, const StopToken &stop) : m_treePad(text)
     {
         const QList<TreePadNode> &nodes = m_treePad.nodes();
+        m_items.reserve(nodes.size());
+        m_index.reserve(nodes.size());
         qsizetype records = 0;
         for (qsizetype k = 0; k < nodes.size(); ++k) {
             const TreePadNode &node = nodes.at(k);
@@ -91,15 +120,17 @@ public:
                 if (name.isEmpty())
                     continue;
                 const qsizetype end = recordEnd(i, node.endLine);
-                ItemAt &item = m_items[CaseFoldedView{name}];
-                if (item.count++ == 0) {
-                    item.name = name;
-                    item.first = {k, i, end};
-                    m_order.append(CaseFoldedView{name});
+                const ItemKey key(name);
+                const auto found = m_index.constFind(key);
+                if (found == m_index.cend()) {
+                    m_index.insert(key, m_items.size());
+                    m_items.append({key, {k, i, end}, 1});
+                } else {
+                    ++m_items[found.value()].count;
                 }
-                i = end - 1;
                 if (++records % kStopCheckRecords == 0)
                     stop.throwIfStopped();
+                i = end - 1;
             }
         }
     }
@@ -107,17 +138,12 @@ public:
     const TreePadText &treePad() const { return m_treePad; }
     const QList<TreePadNode> &nodes() const { return m_treePad.nodes(); }
     /// The items in the order of their first records.
-    const QList<CaseFoldedView> &order() const { return m_order; }
+    const QList<ItemAt> &items() const { return m_items; }
 
-    const ItemAt *find(CaseFoldedView key) const
+    const ItemAt *find(const ItemKey &key) const
     {
-        const auto it = m_items.constFind(key);
-        return it == m_items.cend() ? nullptr : &it.value();
-    }
-    int count(CaseFoldedView key) const
-    {
-        const ItemAt *item = find(key);
-        return item ? item->count : 0;
+        const auto it = m_index.constFind(key);
+        return it == m_index.cend() ? nullptr : &m_items.at(it.value());
     }
 
     /// Where the record whose header is line `header` ends within a node ending at `nodeEnd`.
@@ -153,9 +179,21 @@ public:
 
 private:
     TreePadText m_treePad;
-    QHash<CaseFoldedView, ItemAt> m_items;
-    QList<CaseFoldedView> m_order;
+    QList<ItemAt> m_items;
+    QHash<ItemKey, qsizetype> m_index;
 };
+
+/// Whether two records of two texts are the same (sameRecord), at once when they are written
+/// alike to the last character, as the records of one item mostly are.
+bool sameRecordIn(const MergeSide &a, const RecordAt &ra, const MergeSide &b, const RecordAt &rb)
+{
+    const auto span = [](const MergeSide &side, const RecordAt &r) {
+        const TreePadText &text = side.treePad();
+        return text.text().sliced(text.lineStart(r.header),
+                                  text.lineStart(r.end) - text.lineStart(r.header));
+    };
+    return span(a, ra) == span(b, rb) || sameRecord(a.lines(ra), b.lines(rb));
+}
 
 QStringList toStrings(const QList<QStringView> &lines)
 {
@@ -185,52 +223,99 @@ struct LineMerge
     bool clashes = false;
 };
 
-/// The record's lines merged three ways. The stored lines that mine and theirs both still hold
-/// cut the records into stretches; in each, a side that left the stored lines as they were
-/// takes the other's, and where both changed them differently my lines come first, then theirs.
+/// Which of the three versions of one stretch of lines the merge takes: theirs when mine
+/// is the stored one, mine when theirs is (or both are alike), both when they differ.
+enum class StretchTaken { Mine, Theirs, Both };
+
+StretchTaken takenStretch(const QList<QStringView> &stored, qsizetype s0, qsizetype s1,
+                          const QList<QStringView> &mine, qsizetype m0, qsizetype m1,
+                          const QList<QStringView> &theirs, qsizetype t0, qsizetype t1)
+{
+    if (sameStretch(stored, s0, s1, theirs, t0, t1) || sameStretch(mine, m0, m1, theirs, t0, t1))
+        return StretchTaken::Mine;
+    if (sameStretch(stored, s0, s1, mine, m0, m1))
+        return StretchTaken::Theirs;
+    return StretchTaken::Both;
+}
+
+/// The record's lines merged three ways. The header line is merged alone: the merged record
+/// has one header, mine where both changed it, so that it never reads as two records. The
+/// stored lines below it that mine and theirs both still hold cut the rest into stretches; in
+/// each, a side that left the stored lines as they were takes the other's, and where both
+/// changed them differently my lines come first, then theirs.
 LineMerge mergeLines(const QList<QStringView> &stored, const QList<QStringView> &mine,
                      const QList<QStringView> &theirs)
 {
-    const QList<qsizetype> inMine = matchLines(stored, mine);
-    const QList<qsizetype> inTheirs = matchLines(stored, theirs);
     LineMerge merge;
+    if (stored.isEmpty() || mine.isEmpty() || theirs.isEmpty())
+        return merge;
+    const StretchTaken header = takenStretch(stored, 0, 1, mine, 0, 1, theirs, 0, 1);
+    merge.lines.append((header == StretchTaken::Theirs ? theirs : mine).first().toString());
+    merge.clashes = header == StretchTaken::Both;
+
+    const QList<QStringView> s = stored.mid(1);
+    const QList<QStringView> m = mine.mid(1);
+    const QList<QStringView> t = theirs.mid(1);
+    const QList<qsizetype> inMine = matchLines(s, m);
+    const QList<qsizetype> inTheirs = matchLines(s, t);
     const auto append = [&merge](const QList<QStringView> &from, qsizetype a, qsizetype b) {
         for (qsizetype i = a; i < b; ++i)
             merge.lines.append(from.at(i).toString());
     };
     qsizetype s0 = 0, m0 = 0, t0 = 0;
-    for (qsizetype s = 0; s <= stored.size(); ++s) {
-        const bool last = s == stored.size();
-        if (!last && (inMine.at(s) < 0 || inTheirs.at(s) < 0))
+    for (qsizetype k = 0; k <= s.size(); ++k) {
+        const bool last = k == s.size();
+        if (!last && (inMine.at(k) < 0 || inTheirs.at(k) < 0))
             continue;
-        const qsizetype m1 = last ? mine.size() : inMine.at(s);
-        const qsizetype t1 = last ? theirs.size() : inTheirs.at(s);
-        if (sameStretch(stored, s0, s, theirs, t0, t1)
-            || sameStretch(mine, m0, m1, theirs, t0, t1)) {
-            append(mine, m0, m1);
-        } else if (sameStretch(stored, s0, s, mine, m0, m1)) {
-            append(theirs, t0, t1);
-        } else {
-            append(mine, m0, m1);
-            append(theirs, t0, t1);
+        const qsizetype m1 = last ? m.size() : inMine.at(k);
+        const qsizetype t1 = last ? t.size() : inTheirs.at(k);
+        switch (takenStretch(s, s0, k, m, m0, m1, t, t0, t1)) {
+        case StretchTaken::Mine: append(m, m0, m1); break;
+        case StretchTaken::Theirs: append(t, t0, t1); break;
+        case StretchTaken::Both:
+            append(m, m0, m1);
+            append(t, t0, t1);
             merge.clashes = true;
+            break;
         }
         if (!last)
-            merge.lines.append(mine.at(m1).toString());
-        s0 = s + 1;
+            merge.lines.append(m.at(m1).toString());
+        s0 = k + 1;
         m0 = m1 + 1;
         t0 = t1 + 1;
     }
     return merge;
 }
 
-/// The titles of the nodes above node `k`, from the top down.
-QStringList pathTitles(const QList<TreePadNode> &nodes, const Outline &outline, qsizetype k)
+/// The longest path of titles a new node is placed by: a node further down goes under the
+/// path's last node. Outlines are a few levels deep; a file of nodes nested one in another
+/// without end then costs no more than one of ordinary depth.
+constexpr qsizetype kLongestPath = 256;
+
+/// The titles of the nodes above each of the nodes `wanted`, from the top down (at most
+/// kLongestPath of them), in one pass over the outline: the nodes open at a node are those
+/// above it.
+QHash<qsizetype, QStringList> pathsTo(const QList<TreePadNode> &nodes, const Outline &outline,
+                                      QList<qsizetype> wanted)
 {
-    QStringList titles;
-    for (qsizetype p = outline.parent.at(k); p >= 0; p = outline.parent.at(p))
-        titles.prepend(nodes.at(p).title);
-    return titles;
+    std::sort(wanted.begin(), wanted.end());
+    QHash<qsizetype, QStringList> paths;
+    QList<qsizetype> open;
+    qsizetype w = 0;
+    for (qsizetype k = 0; k < nodes.size() && w < wanted.size(); ++k) {
+        while (!open.isEmpty() && outline.level.at(open.last()) >= outline.level.at(k))
+            open.removeLast();
+        if (wanted.at(w) == k) {
+            QStringList titles;
+            for (qsizetype i = 0; i < std::min(open.size(), kLongestPath); ++i)
+                titles.append(nodes.at(open.at(i)).title);
+            paths.insert(k, titles);
+            while (w < wanted.size() && wanted.at(w) == k)
+                ++w;
+        }
+        open.append(k);
+    }
+    return paths;
 }
 
 /// «у вас 2 раза, у них 3 раза»: which files hold an item more than once.
@@ -300,7 +385,10 @@ void DeclinedRecords::set(const QString &name, const QStringList &record)
         lines.append(withoutTrailingBlanks(line).toString());
     while (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
-    m_records.insert(itemNameKey(name), lines);
+    if (lines.isEmpty())
+        m_records.remove(itemNameKey(name));
+    else
+        m_records.insert(itemNameKey(name), lines);
 }
 
 void DeclinedRecords::remove(QStringView name)
@@ -339,23 +427,27 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
             u"другая база — не файл TreePad: её первая строка не «<Treepad version …>»"_s;
         return plan;
     }
-    const MergeSide my(mine, stop);
+    // The texts are read at once, each on a thread of its own. A stored copy that is no
+    // TreePad text tells nothing: every item is compared two ways, and every difference keeps
+    // the player's record unless the player takes theirs.
+    std::optional<MergeSide> myRead, theirRead, old;
+    std::vector<std::function<void()>> reads{[&] { myRead.emplace(mine, stop); },
+                                             [&] { theirRead.emplace(theirs, stop); }};
+    if (stored && isTreePadText(*stored))
+        reads.push_back([&] { old.emplace(*stored, stop); });
+    runAtOnce(reads);
+    const MergeSide &my = *myRead;
+    const MergeSide &their = *theirRead;
     if (my.lastNodeOpen()) {
         plan.refusal = u"последний узел вашей базы не закончен строкой «<end node>» (файл "
                        u"записан не до конца?). Откройте и сохраните базу в TreePad"_s;
         return plan;
     }
-    const MergeSide their(theirs, stop);
-    // A stored copy that is no TreePad text tells nothing: every item is compared two ways,
-    // and every difference keeps the player's record unless the player takes theirs.
-    std::optional<MergeSide> old;
-    if (stored && isTreePadText(*stored))
-        old.emplace(*stored, stop);
     plan.threeWay = old.has_value();
     const Outline theirOutline = outlineOf(their.nodes());
 
     // An item the stored copy holds more than once was never merged: it is compared two ways.
-    const auto storedRecord = [&old](CaseFoldedView key) -> const ItemAt * {
+    const auto storedRecord = [&old](const ItemKey &key) -> const ItemAt * {
         const ItemAt *item = old ? old->find(key) : nullptr;
         return item && item->count == 1 ? item : nullptr;
     };
@@ -369,17 +461,22 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
         plan.items.append(std::move(item));
     };
 
+    QList<std::pair<qsizetype, qsizetype>> newItemNodes; ///< (item, their node) of new items
     qsizetype looked = 0;
-    for (const CaseFoldedView key : their.order()) {
+    for (const ItemAt &theirItem : their.items()) {
         if (++looked % kStopCheckRecords == 0)
             stop.throwIfStopped();
-        const ItemAt &theirItem = *their.find(key);
-        const ItemAt *myItem = my.find(key);
-        const ItemAt *storedItem = storedRecord(key);
+        const ItemAt *myItem = my.find(theirItem.key);
+        const ItemAt *storedItem = storedRecord(theirItem.key);
+        const bool duplicate = theirItem.count > 1 || (myItem && myItem->count > 1);
+        if (!duplicate && myItem && sameRecordIn(my, myItem->first, their, theirItem.first)) {
+            ++plan.totals.identical;
+            continue;
+        }
         MergeItem item;
-        item.name = theirItem.name.toString();
+        item.name = theirItem.key.name.toString();
         const QList<QStringView> theirLines = their.lines(theirItem.first);
-        if (theirItem.count > 1 || (myItem && myItem->count > 1)) {
+        if (duplicate) {
             item.group = MergeGroup::Duplicate;
             item.duplicateNote = duplicateNote(myItem ? myItem->count : 0, theirItem.count);
             item.theirs = toStrings(theirLines);
@@ -390,7 +487,7 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
             continue;
         }
         if (!myItem) {
-            if (storedItem && sameRecord(old->lines(storedItem->first), theirLines)) {
+            if (storedItem && sameRecordIn(*old, storedItem->first, their, theirItem.first)) {
                 ++plan.totals.deletedByMe;
                 continue;
             }
@@ -402,18 +499,12 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
             item.theirs = toStrings(theirLines);
             if (storedItem)
                 item.stored = old->strings(storedItem->first);
-            item.theirPath = theirOutline.parent.at(theirItem.first.node) < 0
-                ? QStringList()
-                : pathTitles(their.nodes(), theirOutline, theirItem.first.node);
+            newItemNodes.append({plan.items.size(), theirItem.first.node});
             item.choices = {MergeChoice::TakeTheirs, MergeChoice::KeepMine};
             offer(std::move(item));
             continue;
         }
         const QList<QStringView> myLines = my.lines(myItem->first);
-        if (sameRecord(myLines, theirLines)) {
-            ++plan.totals.identical;
-            continue;
-        }
         item.mine = toStrings(myLines);
         item.theirs = toStrings(theirLines);
         if (!storedItem) {
@@ -449,19 +540,18 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
         offer(std::move(item));
     }
 
-    for (const CaseFoldedView key : my.order()) {
+    for (const ItemAt &myItem : my.items()) {
         if (++looked % kStopCheckRecords == 0)
             stop.throwIfStopped();
-        if (their.find(key))
+        if (their.find(myItem.key))
             continue;
-        const ItemAt &myItem = *my.find(key);
-        const ItemAt *storedItem = storedRecord(key);
+        const ItemAt *storedItem = storedRecord(myItem.key);
         if (!storedItem) {
             ++plan.totals.mineOnly;
             continue;
         }
         MergeItem item;
-        item.name = myItem.name.toString();
+        item.name = myItem.key.name.toString();
         item.mine = my.strings(myItem.first);
         item.stored = old->strings(storedItem->first);
         if (myItem.count > 1) {
@@ -474,6 +564,13 @@ MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringV
         }
         offer(std::move(item));
     }
+
+    QList<qsizetype> wanted;
+    for (const auto &[item, node] : newItemNodes)
+        wanted.append(node);
+    const QHash<qsizetype, QStringList> paths = pathsTo(their.nodes(), theirOutline, wanted);
+    for (const auto &[item, node] : newItemNodes)
+        plan.items[item].theirPath = paths.value(node);
 
     // Group order, then names as the list orders them, letter case aside.
     QList<std::pair<QString, qsizetype>> keys;
@@ -574,6 +671,12 @@ private:
         return place.myNode >= 0 ? m_outline.level.at(place.myNode) : -1;
     }
 
+    /// A place as one number: my node's index, -1 for the top, -2 - k for added node k.
+    static qsizetype placeId(const Place &place)
+    {
+        return place.added >= 0 ? -2 - qsizetype(place.added) : place.myNode;
+    }
+
     int newNode(const Place &place, const QString &title, const QStringList &lines)
     {
         m_nodes.append({title, levelOf(place) + 1, lines, {}});
@@ -582,7 +685,16 @@ private:
             m_nodes[place.added].children.append(k);
         else
             m_underMine[place.myNode].append(k);
+        const std::pair<qsizetype, QString> key{placeId(place), title};
+        if (!m_addedByTitle.contains(key))
+            m_addedByTitle.insert(key, k);
         return k;
+    }
+
+    /// The first node added under `place` with the title; -1 when there is none.
+    int addedChild(const Place &place, const QString &title) const
+    {
+        return m_addedByTitle.value({placeId(place), title}, -1);
     }
 
     /// My node for their top node: the top node of mine with its title, else my first top
@@ -595,10 +707,8 @@ private:
             if (m_outline.parent.at(k) < 0)
                 return {k, -1};
         }
-        for (int k : m_underMine.value(-1)) {
-            if (m_nodes.at(k).title == title)
-                return {-1, k};
-        }
+        if (const int added = addedChild({}, title); added >= 0)
+            return {-1, added};
         return {-1, newNode({}, title, {})};
     }
 
@@ -608,12 +718,8 @@ private:
             if (const qsizetype mine = myChild(place.myNode, title); mine >= 0)
                 return {mine, -1};
         }
-        const QList<int> added = place.added >= 0 ? m_nodes.at(place.added).children
-                                                  : m_underMine.value(place.myNode);
-        for (int k : added) {
-            if (m_nodes.at(k).title == title)
-                return {-1, k};
-        }
+        if (const int added = addedChild(place, title); added >= 0)
+            return {-1, added};
         return {-1, newNode(place, title, {})};
     }
 
@@ -646,6 +752,7 @@ private:
     QList<Node> m_nodes;
     QHash<qsizetype, QList<int>> m_underMine; ///< added nodes under my nodes, -1: at the top
     QHash<std::pair<qsizetype, QStringView>, qsizetype> m_childByTitle;
+    QHash<std::pair<qsizetype, QString>, int> m_addedByTitle; ///< by placeId and title
 };
 
 /// A change of one record in my text: its lines replaced, or (no lines) taken out.
@@ -677,16 +784,19 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     result.declined = declinedBefore;
     if (!plan.refusal.isEmpty() || !isTreePadText(mine) || !isTreePadText(theirs))
         return result;
-    const MergeSide my(mine, {});
+    std::optional<MergeSide> myRead, theirRead;
+    runAtOnce({[&] { myRead.emplace(mine, StopToken()); },
+               [&] { theirRead.emplace(theirs, StopToken()); }});
+    const MergeSide &my = *myRead;
+    const MergeSide &their = *theirRead;
     if (my.lastNodeOpen())
         return result;
-    const MergeSide their(theirs, {});
     const Outline myOutline = outlineOf(my.nodes());
     const Outline theirOutline = outlineOf(their.nodes());
     const QString lineBreak = lineBreakOf(mine);
 
     QHash<qsizetype, QList<RecordChange>> changesByNode;
-    QHash<qsizetype, QList<CaseFoldedView>> takenByTheirNode;
+    QHash<qsizetype, QSet<ItemKey>> takenByTheirNode;
     QSet<QString> moved;
     const auto move = [&](const QString &name) {
         if (!moved.contains(itemNameKey(name))) {
@@ -696,7 +806,7 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     };
     /// My record of the item, when it still stands once and as the plan saw it.
     const auto myRecordAsPlanned = [&my](const MergeItem &item) -> const ItemAt * {
-        const ItemAt *at = my.find(CaseFoldedView{item.name});
+        const ItemAt *at = my.find(ItemKey(item.name));
         return at && at->count == 1 && !item.mine.isEmpty()
                 && sameRecord(my.lines(at->first), lineViews(item.mine))
             ? at
@@ -723,11 +833,11 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
                 ? *item.merged
                 : item.theirs;
             if (item.group == MergeGroup::New) {
-                const ItemAt *theirItem = their.find(CaseFoldedView{item.name});
-                if (my.find(CaseFoldedView{item.name}) || !theirItem || theirItem->count != 1
+                const ItemAt *theirItem = their.find(ItemKey(item.name));
+                if (my.find(ItemKey(item.name)) || !theirItem || theirItem->count != 1
                     || !sameRecord(their.lines(theirItem->first), lineViews(item.theirs)))
                     break;
-                takenByTheirNode[theirItem->first.node].append(CaseFoldedView{item.name});
+                takenByTheirNode[theirItem->first.node].insert(theirItem->key);
                 ++result.added;
             } else {
                 const ItemAt *at = myRecordAsPlanned(item);
@@ -753,12 +863,11 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     }
 
     // Items the same in both have moved too.
-    for (const CaseFoldedView key : their.order()) {
-        const ItemAt &theirItem = *their.find(key);
-        const ItemAt *myItem = my.find(key);
+    for (const ItemAt &theirItem : their.items()) {
+        const ItemAt *myItem = my.find(theirItem.key);
         if (theirItem.count == 1 && myItem && myItem->count == 1
-            && sameRecord(my.lines(myItem->first), their.lines(theirItem.first)))
-            move(theirItem.name.toString());
+            && sameRecordIn(my, myItem->first, their, theirItem.first))
+            move(theirItem.key.name.toString());
     }
 
     // New items: their nodes, in their order, so that a node added comes before the nodes
@@ -767,29 +876,29 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     AddedNodes added(my, myOutline);
     QList<qsizetype> theirNodes = takenByTheirNode.keys();
     std::sort(theirNodes.begin(), theirNodes.end());
+    const QHash<qsizetype, QStringList> paths = pathsTo(their.nodes(), theirOutline, theirNodes);
     for (qsizetype k : theirNodes) {
         const TreePadNode &node = their.nodes().at(k);
-        const QList<CaseFoldedView> &taken = takenByTheirNode.value(k);
+        const QSet<ItemKey> taken = takenByTheirNode.value(k);
         if (theirOutline.parent.at(k) < 0) {
             // A record in their root: the root speaks of their base, not of the item, so the
             // item gets a node of its own under my root, holding its record only.
-            for (const CaseFoldedView key : taken) {
+            for (const ItemKey &key : taken) {
                 const ItemAt &item = *their.find(key);
-                added.add({node.title}, item.name.toString(), their.strings(item.first));
+                added.add({node.title}, item.key.name.toString(), their.strings(item.first));
             }
             continue;
         }
         QStringList lines;
         for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
             const QStringView name = identifyHeaderName(their.treePad().line(i));
-            if (!name.isEmpty() && !taken.contains(CaseFoldedView{name})) {
+            if (!name.isEmpty() && !taken.contains(ItemKey(name))) {
                 i = their.recordEnd(i, node.endLine) - 1;
                 continue;
             }
             lines.append(their.treePad().line(i).toString());
         }
-        QStringList path = pathTitles(their.nodes(), theirOutline, k);
-        added.add(path, node.title, lines);
+        added.add(paths.value(k), node.title, lines);
     }
 
     QList<TextEdit> edits = added.edits(mine, lineBreak);
@@ -797,24 +906,25 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     for (auto it = changesByNode.cbegin(); it != changesByNode.cend(); ++it) {
         const qsizetype k = it.key();
         const TreePadNode &node = my.nodes().at(k);
-        const QList<RecordChange> &changes = it.value();
+        QList<RecordChange> changes = it.value();
+        std::sort(changes.begin(), changes.end(),
+                  [](const RecordChange &a, const RecordChange &b) { return a.header < b.header; });
         const bool deletes = std::any_of(changes.cbegin(), changes.cend(),
                                          [](const RecordChange &c) { return !c.lines; });
         if (deletes && !added.receives(k) && mayRemoveNode(my.nodes(), myOutline, k)) {
             // The node goes when the lines left in it are blank.
             bool blank = true;
+            auto change = changes.cbegin();
             for (qsizetype i = node.firstTextLine; i < node.endLine && blank; ++i) {
-                const auto change = std::find_if(
-                    changes.cbegin(), changes.cend(),
-                    [i](const RecordChange &c) { return c.header <= i && i < c.end; });
-                if (change == changes.cend()) {
+                if (change == changes.cend() || i < change->header) {
                     blank = isBlankText(text.line(i));
-                } else {
-                    if (change->lines)
-                        blank = std::all_of(change->lines->cbegin(), change->lines->cend(),
-                                            [](const QString &l) { return isBlankText(l); });
-                    i = change->end - 1;
+                    continue;
                 }
+                if (change->lines)
+                    blank = std::all_of(change->lines->cbegin(), change->lines->cend(),
+                                        [](const QString &l) { return isBlankText(l); });
+                i = change->end - 1;
+                ++change;
             }
             if (blank) {
                 edits.append({node.start, node.end - node.start, QString()});

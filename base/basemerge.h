@@ -25,14 +25,15 @@
 
 /// How an item of the two bases is offered in the preview.
 enum class MergeGroup {
-    New,           ///< only in theirs (and not deleted by me since the stored copy)
+    New,           ///< only in theirs (and not deleted by me since the stored copy, unless
+                   ///< they changed it since)
     ChangedByThem, ///< theirs changed since the stored copy, mine did not; or both changed
                    ///< lines apart, and the merged lines hold both changes
     ChangedByMe,   ///< mine changed since the stored copy, theirs did not: kept
     Conflict,      ///< both changed the same lines, or (no stored copy) the records differ
     DeletedByThem, ///< in the stored copy and mine, gone from theirs
-    Duplicate,     ///< the item's record stands more than once in one of the files: shown,
-                   ///< never merged
+    Duplicate,     ///< the item's record stands more than once in my file or theirs, and
+                   ///< theirs or the stored copy holds it: shown, never merged
 };
 
 /// What is done with one item.
@@ -57,7 +58,10 @@ struct MergeItem
     std::optional<QStringList> merged;
     QList<MergeChoice> choices;                 ///< what the preview offers, the default first
     MergeChoice choice = MergeChoice::KeepMine; ///< the default
-    /// For a new item: the titles of the nodes above their node, from the root down.
+    /// For a new item: the titles of the nodes above their node, from the root down (at most
+    /// 256: a node deeper than that goes under the 256th). Empty when their record stands in a
+    /// top node (their root): it then gets a node of its own, titled with the item's name,
+    /// under my root.
     QStringList theirPath;
     /// For a duplicate: which file holds it more than once, in words («у вас 2 раза»,
     /// «у них 3 раза»).
@@ -88,6 +92,9 @@ class DeclinedRecords
 {
 public:
     std::optional<QStringList> find(QStringView name) const;
+    /// Keeps `record` (its header first) as the file gives it back: without the trailing
+    /// blanks of its lines and blank lines at its end, which records are compared without.
+    /// An empty record removes the item's entry.
     void set(const QString &name, const QStringList &record);
     void remove(QStringView name);
     bool isEmpty() const { return m_records.isEmpty(); }
@@ -113,7 +120,10 @@ struct MergePlan
 
 /// Works out the merge of `theirs` into `mine` (decoded TreePad texts), with the stored copy
 /// of theirs from the last merge (absent at the first) and the records declined before.
-/// Throws ReadStopped when `stop` is asked for; nothing else.
+/// A stored copy that is no TreePad text counts as none; one that holds an item more than
+/// once tells nothing of that item. Refused when either text is no TreePad text, and when my
+/// last node has no end line (a file written halfway: a node added after it would become
+/// part of it). Throws ReadStopped when `stop` is asked for; nothing else.
 MergePlan planMerge(QStringView mine, QStringView theirs, std::optional<QStringView> stored,
                     const DeclinedRecords &declined, const StopToken &stop = {});
 
@@ -122,7 +132,7 @@ struct MergeResult
 {
     QString text; ///< my text after; every byte of a node no choice touched as it was
     bool changesText = false;
-    int added = 0;            ///< nodes added for new items
+    int added = 0;            ///< new items added
     int updated = 0;          ///< records replaced (theirs or merged)
     int deleted = 0;          ///< records deleted
     int keptConflicts = 0;    ///< conflicts left as mine
@@ -134,11 +144,17 @@ struct MergeResult
 /// record's lines inside my node, keeping my other lines; a new item's node goes under the
 /// same path of node titles as in their file, the missing nodes of the path made; a deleted
 /// record's lines go, and its node too when nothing but blank lines and no child is left.
+/// An item whose choice is missing or not among those it offers, or whose record in `mine`
+/// is no longer the one the plan was worked out on, stays as it is. New lines get the line
+/// break of `mine`.
 MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &plan,
                        const QList<MergeChoice> &choices, const DeclinedRecords &declinedBefore);
 
 /// The first character of `text` that `encoding` cannot write, with the item (the record's
-/// item, else the node's title) it stands in; nothing when every one can.
+/// item, else the node's title; empty outside nodes) it stands in; nothing when every one can.
+/// Windows-1251 lacks every character outside its table (one beyond U+FFFF is told by its
+/// high surrogate); the UTF encodings write every character but a surrogate without its
+/// partner.
 struct UnwritableCharacter
 {
     QString item;

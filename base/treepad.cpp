@@ -3,6 +3,8 @@
 #include "text/strops.h"
 #include "text/textfile.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -20,17 +22,14 @@ bool isTreePadText(QStringView text)
     return text.startsWith(kTreePadHeader);
 }
 
-TreePadText::TreePadText(QStringView text) : m_text(text)
+TreePadText::TreePadText(QStringView text) : m_text(text), m_lines(lineRanges(text))
 {
-    for (const LineRange &range : lineRanges(text)) {
-        m_starts.append(range.start);
-        m_lengths.append(range.length);
-    }
     if (!isTreePadText(text))
         return;
     const qsizetype n = lineCount();
     const auto lineOrEmpty = [&](qsizetype i) { return i < n ? line(i) : QStringView(); };
-    const auto startOf = [&](qsizetype i) { return i < n ? m_starts.at(i) : text.size(); };
+    const auto startOf = [&](qsizetype i) { return i < n ? m_lines.at(i).start : text.size(); };
+    const QStringMatcher endMarker(kTreePadEndMarker);
     qsizetype i = 1;
     while (i < n) {
         if (!line(i).startsWith(u"dt=") || lineOrEmpty(i + 1) != kNodeLine) {
@@ -38,17 +37,26 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
             continue;
         }
         TreePadNode node;
-        node.start = m_starts.at(i);
+        node.start = m_lines.at(i).start;
         node.title = lineOrEmpty(i + 2).toString();
         node.depth = lineOrEmpty(i + 3).toString();
         node.firstTextLine = std::min(i + 4, n);
-        qsizetype end = node.firstTextLine;
-        while (end < n && !containsText(line(end), kTreePadEndMarker))
-            ++end;
+        // The end line is the one that holds the next end marker: found by one search over
+        // the text, which skips most characters, rather than line by line. A marker holds no
+        // line break, so it lies inside one line.
+        qsizetype end = n;
+        const qsizetype marker = node.firstTextLine < n
+            ? endMarker.indexIn(text, m_lines.at(node.firstTextLine).start)
+            : -1;
+        if (marker >= 0) {
+            end = node.firstTextLine;
+            while (end + 1 < n && m_lines.at(end + 1).start <= marker)
+                ++end;
+        }
         node.endLine = end;
         node.textStart = startOf(node.firstTextLine);
         node.textEnd = startOf(end);
-        node.end = end + 1 < n ? m_starts.at(end + 1) : text.size();
+        node.end = end + 1 < n ? m_lines.at(end + 1).start : text.size();
         m_nodes.append(node);
         i = end + 1;
     }
@@ -56,7 +64,8 @@ TreePadText::TreePadText(QStringView text) : m_text(text)
 
 QStringView TreePadText::line(qsizetype i) const
 {
-    return m_text.sliced(m_starts.at(i), m_lengths.at(i));
+    const LineRange &range = m_lines.at(i);
+    return m_text.sliced(range.start, range.length);
 }
 
 QList<QStringView> TreePadText::nodeLines(const TreePadNode &node) const

@@ -6,6 +6,8 @@
 // byte: a node's place is kept as positions in the text, and a change is made by replacing
 // exactly the characters it changes, so every other byte of the file stays as it was.
 
+#include "text/textfile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,13 +40,13 @@ public:
     explicit TreePadText(QStringView text);
 
     QStringView text() const { return m_text; }
-    qsizetype lineCount() const { return m_starts.size(); }
+    qsizetype lineCount() const { return m_lines.size(); }
     /// Line i without its break, 0 <= i < lineCount().
     QStringView line(qsizetype i) const;
     /// Where line i starts in the text; the text's size for i == lineCount().
     qsizetype lineStart(qsizetype i) const
     {
-        return i < lineCount() ? m_starts.at(i) : m_text.size();
+        return i < lineCount() ? m_lines.at(i).start : m_text.size();
     }
     const QList<TreePadNode> &nodes() const { return m_nodes; }
     /// The text lines of a node, between its depth line and its end line.
@@ -52,8 +54,7 @@ public:
 
 private:
     QStringView m_text;
-    QList<qsizetype> m_starts;
-    QList<qsizetype> m_lengths;
+    QList<LineRange> m_lines;
     QList<TreePadNode> m_nodes;
 };
 

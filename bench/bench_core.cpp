@@ -5,6 +5,7 @@
 #include "benchdata.h"
 #include "benchregistry.h"
 
+#include "base/basemerge.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
 #include "base/lore.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <map>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -345,6 +347,78 @@ void registerCapture(const SuiteConfig &config, int items)
     })->Unit(benchmark::kMillisecond);
 }
 
+/// The two bases of the merge benchmarks: the staff base as the player's, and a copy of it in
+/// which one item in twenty differs, as a clan's base would after a while: a third of those
+/// changed (a line of the record), a third deleted, and a third with a new item after them.
+struct MergeBases
+{
+    QString mine;
+    QString theirs;
+};
+
+const MergeBases &mergeBasesOf(int items)
+{
+    static std::map<int, MergeBases> cache;
+    auto it = cache.find(items);
+    if (it != cache.end())
+        return it->second;
+    MergeBases bases;
+    bases.mine = decodeText(baseBytes(items)).text;
+    const TreePadText treePad(bases.mine);
+    QList<TextEdit> edits;
+    const QList<TreePadNode> &nodes = treePad.nodes();
+    for (qsizetype k = 1; k < nodes.size(); ++k) {
+        const TreePadNode &node = nodes.at(k);
+        switch (k % 60) {
+        case 0: edits.append({node.textEnd, 0, u"Заряды: 3\r\n"_s}); break;
+        case 20: edits.append({node.start, node.end - node.start, QString()}); break;
+        case 40:
+            edits.append(
+                {node.end, 0,
+                 treePadNodeText(
+                     u"новый предмет %1"_s.arg(k), u"1",
+                     {u"Предмет 'новый предмет %1', Тип предмета: Свет"_s.arg(k), u"Вес: 2"_s})});
+            break;
+        default: break;
+        }
+    }
+    bases.theirs = withEdits(bases.mine, edits);
+    return cache.emplace(items, std::move(bases)).first->second;
+}
+
+/// Merging a clan's base into the staff base: worked out three ways (the stored copy is the
+/// staff base as it is: only they changed anything), then applied with every default choice.
+void registerMerge(const SuiteConfig &config, int items)
+{
+    const QString n = QString::number(items);
+    add(config, u"merge/plan/"_s + n, [items](benchmark::State &state) {
+        const MergeBases &bases = mergeBasesOf(items);
+        qsizetype offered = 0;
+        for (auto _ : state) {
+            const MergePlan plan = planMerge(bases.mine, bases.theirs, QStringView(bases.mine), {});
+            offered = plan.items.size();
+            benchmark::DoNotOptimize(offered);
+        }
+        state.counters["offered"] = double(offered);
+    })->Unit(benchmark::kMillisecond);
+    add(config, u"merge/apply/"_s + n, [items](benchmark::State &state) {
+        const MergeBases &bases = mergeBasesOf(items);
+        const MergePlan plan = planMerge(bases.mine, bases.theirs, QStringView(bases.mine), {});
+        QList<MergeChoice> choices;
+        for (const MergeItem &item : plan.items)
+            choices.append(item.choice);
+        for (auto _ : state) {
+            const MergeResult result = applyMerge(bases.mine, bases.theirs, plan, choices, {});
+            if (!result.changesText) {
+                state.SkipWithError("the merge changed nothing");
+                break;
+            }
+            benchmark::DoNotOptimize(result.text.size());
+        }
+        state.counters["offered"] = double(plan.items.size());
+    })->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 void registerCoreBenchmarks(const SuiteConfig &config)
@@ -355,6 +429,7 @@ void registerCoreBenchmarks(const SuiteConfig &config)
         registerLore(config, items);
         registerSearches(config, items);
         registerCapture(config, items);
+        registerMerge(config, items);
     }
     if (!config.sizes.isEmpty())
         registerListWork(config, config.sizes.last());

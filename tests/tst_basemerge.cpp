@@ -70,6 +70,10 @@ const QStringList kRingNew = {
     u"Предмет 'кольцо ветра', Тип предмета: Броня"_s,
     u"мин.уровень 22"_s,
 };
+const QStringList kSetPiece = {
+    u"Предмет 'вещь набора', Тип предмета: Броня"_s,
+    u"Предметы набора: вещь набора, другая вещь"_s,
+};
 const QStringList kLantern = {
     u"Предмет 'старый фонарь', Тип предмета: Свет"_s,
     u"Вес: 2"_s,
@@ -393,6 +397,15 @@ private slots:
             << rec({u"a"_s, u"b"_s, u"c"_s, u"d"_s}) << rec({u"a1"_s, u"b"_s, u"c"_s, u"d"_s})
             << rec({u"a2"_s, u"b"_s, u"c"_s, u"d2"_s}) << u"Conflict"_s
             << rec({u"a1"_s, u"a2"_s, u"b"_s, u"c"_s, u"d2"_s});
+        QTest::newRow("the header changed by them")
+            << rec({u"a"_s, u"b"_s, u"c"_s}) << rec({u"a"_s, u"b"_s, u"C"_s})
+            << QStringList{u"Предмет 'Посох', Тип предмета: Оружие"_s, u"A"_s, u"b"_s, u"c"_s}
+            << u"ChangedByThem"_s
+            << QStringList{u"Предмет 'Посох', Тип предмета: Оружие"_s, u"A"_s, u"b"_s, u"C"_s};
+        QTest::newRow("the header changed by both: one header, mine")
+            << rec({u"a"_s}) << QStringList{u"Предмет 'посох', Тип предмета: Свет"_s, u"a"_s}
+            << QStringList{u"Предмет 'посох', Тип предмета: Броня"_s, u"a"_s} << u"Conflict"_s
+            << QStringList{u"Предмет 'посох', Тип предмета: Свет"_s, u"a"_s};
         QTest::newRow("both deleted the same line, they changed another")
             << rec({u"a"_s, u"b"_s, u"c"_s}) << rec({u"a"_s, u"c"_s, u"z"_s})
             << rec({u"a"_s, u"C"_s}) << u"Conflict"_s << rec({u"a"_s, u"c"_s, u"z"_s, u"C"_s});
@@ -478,6 +491,10 @@ private slots:
         QTest::newRow("the merged lines replace mine")
             << baseOf({kSwordRated}) << baseOf({kSwordStronger}) << baseOf({kSword})
             << MergeChoice::TakeMerged << baseOf({kSwordBoth});
+        QTest::newRow("the merged lines of a clash: mine, then theirs")
+            << baseOf({kSwordWeaker}) << baseOf({kSwordStronger}) << baseOf({kSword})
+            << MergeChoice::TakeMerged
+            << baseOf({kSwordWeaker + QStringList{kSwordStronger.last()}});
         QTest::newRow("keeping mine changes nothing")
             << baseOf({kSword}) << baseOf({kSwordRated, kHelmet}) << none << MergeChoice::KeepMine
             << baseOf({kSword});
@@ -571,6 +588,11 @@ private slots:
             << hjt({{u"Стаф"_s, 0, {}},
                     {u"длинный меч"_s, 1, kSwordRated},
                     {u"разное"_s, 1, QStringList{u"заметка"_s, u""_s} + kRing}});
+        QTest::newRow("new: two new items of one node of theirs, the node once")
+            << baseOf({})
+            << hjt({{u"Стаф"_s, 0, {}}, {u"разное"_s, 1, kRing + QStringList{u""_s} + kHelmet}})
+            << none << MergeChoice::TakeTheirs
+            << hjt({{u"Стаф"_s, 0, {}}, {u"разное"_s, 1, kRing + QStringList{u""_s} + kHelmet}});
         QTest::newRow("new: a record in their root gets a node of its own")
             << baseOf({}) << hjt({{u"Клан"_s, 0, QStringList{u"о базе"_s} + kSword}}) << none
             << MergeChoice::TakeTheirs << baseOf({kSword});
@@ -598,6 +620,13 @@ private slots:
                     {u"длинный меч"_s, 1, kSwordRated},
                     {u"шлем стража"_s, 1, kHelmet}},
                    u"\n"_s);
+        QTest::newRow("CR alone: a taken record and a new node written with CR")
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, kSword}}, u"\r"_s)
+            << baseOf({kSwordRated, kHelmet}) << none << MergeChoice::TakeTheirs
+            << hjt({{u"Стаф"_s, 0, {}},
+                    {u"длинный меч"_s, 1, kSwordRated},
+                    {u"шлем стража"_s, 1, kHelmet}},
+                   u"\r"_s);
         QTest::newRow("CR LF mine, LF theirs")
             << baseOf({kSword}) << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, kSwordRated}}, u"\n"_s)
             << none << MergeChoice::TakeTheirs << baseOf({kSwordRated});
@@ -609,19 +638,20 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(MergeChoice, choice);
         QFETCH(QString, after);
-        const auto merged = [&](const QString &text) {
-            const MergePlan plan = planMerge(text, theirs, storedOf(stored), {});
+        const auto merged = [&](const QString &text, const QString &storedCopy) {
+            const MergePlan plan = planMerge(text, theirs, storedOf(storedCopy), {});
             QList<MergeChoice> choices;
             for (const MergeItem &item : plan.items)
                 choices.append(item.choices.contains(choice) ? choice : item.choice);
             return applyMerge(text, theirs, plan, choices, {});
         };
-        const MergeResult result = merged(mine);
+        const MergeResult result = merged(mine, stored);
         QCOMPARE(result.text, after);
         QCOMPARE(result.changesText, after != mine);
         QVERIFY(isTreePadText(result.text));
-        // The same merge again, with the same choices, changes nothing more.
-        QCOMPARE(merged(result.text).text, result.text);
+        // The same merge again, with the stored copy it leaves (theirs as merged), changes
+        // nothing more.
+        QCOMPARE(merged(result.text, stored.isNull() ? stored : theirs).text, result.text);
     }
 
     void untouchedNodesStayByteForByte()
@@ -651,30 +681,37 @@ private slots:
     {
         // Every kind of item at once: what the result counts and which items moved.
         const QString stored = baseOf({kSword, kHelmet, kRing, kLantern});
-        const QString mine = baseOf({kSword, kHelmet, kRing, kLantern});
+        const QString mine = baseOf({kSword, kHelmet, kRingNew, kLantern, kSetPiece});
+        const QStringList ringOther = {kRing.first(), u"мин.уровень 21"_s};
         const QStringList axe = {u"Предмет 'топор', Тип предмета: Оружие"_s, u"вес 9"_s};
         const QStringList bow = {u"Предмет 'лук', Тип предмета: Оружие"_s, u"вес 2"_s};
-        const QString theirs = baseOf({kSwordRated, kHelmetHeavier, kRing, axe, bow});
+        const QString theirs = baseOf(
+            {kSwordRated, kHelmetHeavier, ringOther, axe, bow, kSetPiece});
         const MergePlan plan = planMerge(mine, theirs, stored, {});
         QCOMPARE(shown(plan),
                  (QStringList{u"New лук: TakeTheirs KeepMine в Стаф"_s,
                               u"New топор: TakeTheirs KeepMine в Стаф"_s,
                               u"ChangedByThem длинный меч: TakeTheirs KeepMine"_s,
                               u"ChangedByThem шлем стража: TakeTheirs KeepMine"_s,
+                              u"Conflict кольцо ветра: KeepMine TakeTheirs TakeMerged merged"_s,
                               u"DeletedByThem старый фонарь: KeepMine Delete"_s}));
-        const QList<MergeChoice> choices{MergeChoice::KeepMine, MergeChoice::TakeTheirs,
+        QCOMPARE(shown(plan.totals),
+                 u"added=2 changedByThem=2 conflicts=1 deletedByThem=1 identical=1"_s);
+        const QList<MergeChoice> choices{MergeChoice::KeepMine,   MergeChoice::TakeTheirs,
                                          MergeChoice::TakeTheirs, MergeChoice::KeepMine,
-                                         MergeChoice::Delete};
+                                         MergeChoice::KeepMine,   MergeChoice::Delete};
         const MergeResult result = applyMerge(mine, theirs, plan, choices, {});
         QCOMPARE(result.added, 1);
         QCOMPARE(result.updated, 1);
         QCOMPARE(result.deleted, 1);
-        QCOMPARE(result.keptConflicts, 0);
-        QCOMPARE(result.movedNames, (QStringList{u"топор"_s, u"длинный меч"_s, u"кольцо ветра"_s}));
-        QCOMPARE(result.text, baseOf({kSwordRated, kHelmet, kRing, axe}));
+        QCOMPARE(result.keptConflicts, 1);
+        QCOMPARE(result.movedNames, (QStringList{u"топор"_s, u"длинный меч"_s, u"вещь набора"_s}));
+        QCOMPARE(result.text, baseOf({kSwordRated, kHelmet, kRingNew, kSetPiece, axe}));
         QCOMPARE(result.declined.find(u"ЛУК"), std::optional<QStringList>(bow));
         QCOMPARE(result.declined.find(u"шлем стража"), std::optional<QStringList>(kHelmetHeavier));
+        QCOMPARE(result.declined.find(u"кольцо ветра"), std::optional<QStringList>(ringOther));
         QCOMPARE(result.declined.find(u"топор"), std::nullopt);
+        QCOMPARE(result.declined.find(u"длинный меч"), std::nullopt);
     }
 
     void declined_data()
@@ -741,6 +778,8 @@ private slots:
         QVERIFY(DeclinedRecords::fromText(QString()).isEmpty());
         records.remove(u"длинный меч");
         QCOMPARE(records.find(u"длинный меч"), std::nullopt);
+        records.set(u"шлем стража"_s, {u" "_s});
+        QVERIFY(records.isEmpty());
     }
 
     void choicesThatDoNothing_data()
@@ -799,6 +838,10 @@ private slots:
             << QString() << QString();
         QTest::newRow("UTF-16 writes them all")
             << hjt({{u"☺"_s, 0, {}}}) << int(TextEncoding::Utf16LeBom) << QString() << QString();
+        QTest::newRow("a surrogate without its partner, in UTF-8 too")
+            << hjt({{u"Стаф"_s, 0, {}},
+                    {u"меч"_s, 1, kSword + QStringList{QString(QChar(0xD83D))}}})
+            << int(TextEncoding::Utf8) << u"длинный меч"_s << QString(QChar(0xD83D));
         QTest::newRow("outside nodes")
             << u"<Treepad version 3.0> ✓\r\n"_s << int(TextEncoding::Ansi) << QString() << u"✓"_s;
     }
@@ -815,6 +858,71 @@ private slots:
             QCOMPARE(found->item, item);
             QCOMPARE(QString(found->character), character);
         }
+    }
+
+    void largeShapes_data()
+    {
+        // Shapes of bases that a look-up per item over all items would make slow: each
+        // merged whole, and merged again with nothing left to do.
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("changed"); // items added or deleted
+        QTest::addColumn<int>("nodesAfter");
+        QTest::addColumn<QString>("lastDepth");
+        const auto record = [](int k) {
+            return QStringList{u"Предмет 'вещь %1', Тип предмета: Броня"_s.arg(k), u"вес 1"_s};
+        };
+        const QString none;
+
+        // Their nodes each one level under the one before: paths stop at 256 titles, and
+        // what lies deeper goes under the 256th.
+        QList<Node> nested{{u"Стаф"_s, 0, {}}};
+        for (int k = 1; k <= 3000; ++k)
+            nested.append({u"узел %1"_s.arg(k), k, record(k)});
+        QTest::newRow("nodes nested without end")
+            << baseOf({}) << hjt(nested) << none << 3000 << 3001 << u"256"_s;
+
+        QStringList all;
+        for (int k = 0; k < 20000; ++k)
+            all += record(k) + QStringList{u""_s};
+        QTest::newRow("one node of theirs holding every record")
+            << baseOf({}) << hjt({{u"Стаф"_s, 0, {}}, {u"всё"_s, 1, all}}) << none << 20000 << 2
+            << u"1"_s;
+        const QString mineAll = hjt({{u"Стаф"_s, 0, {}}, {u"всё"_s, 1, all}});
+        QTest::newRow("every record of one node of mine deleted by them")
+            << mineAll << baseOf({}) << mineAll << 20000 << 1 << u"0"_s;
+
+        QList<Node> mixed{{u"Стаф"_s, 0, {}}};
+        for (int k = 0; k < 20000; ++k) {
+            mixed.append({u"вещь %1"_s.arg(k), 1, record(k)});
+            mixed.append({u"Оружие"_s, 1, {}});
+            mixed.append({u"меч %1"_s.arg(k), 2, record(100000 + k)});
+        }
+        QTest::newRow("many new nodes under a folder I lack")
+            << baseOf({}) << hjt(mixed) << none << 40000 << 40002 << u"1"_s;
+    }
+    void largeShapes()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(QString, stored);
+        QFETCH(int, changed);
+        QFETCH(int, nodesAfter);
+        QFETCH(QString, lastDepth);
+        const MergePlan plan = planMerge(mine, theirs, storedOf(stored), {});
+        const QList<MergeChoice> choices = QList<MergeChoice>(
+            plan.items.size(), stored.isNull() ? MergeChoice::TakeTheirs : MergeChoice::Delete);
+        const MergeResult result = applyMerge(mine, theirs, plan, choices, {});
+        QCOMPARE(result.added + result.deleted, changed);
+        const QList<TreePadNode> nodes = treePadNodes(result.text);
+        QCOMPARE(nodes.size(), nodesAfter);
+        QCOMPARE(nodes.last().depth, lastDepth);
+        for (const MergeItem &item : plan.items)
+            QVERIFY(item.theirPath.size() <= 256);
+        const MergePlan again = planMerge(result.text, theirs, stored.isNull() ? stored : theirs,
+                                          {});
+        QVERIFY(again.items.isEmpty());
     }
 
     void stops()

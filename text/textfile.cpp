@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cerrno>
 #include <new>
@@ -362,14 +363,34 @@ QList<LineRange> lineRanges(QStringView text)
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        ranges.append({start, i - start});
-        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+    /// Ends the line at the break at `at`; gives the place after the break.
+    const auto endLine = [&](qsizetype at) {
+        ranges.append({start, at - start});
+        if (p[at] == u'\r' && at + 1 < n && p[at + 1] == u'\n')
+            ++at;
+        start = at + 1;
+        return start;
+    };
+    qsizetype i = 0;
+#if TARNBOOK_SSE2
+    // Eight characters at a time to the next CR or LF: most blocks hold neither.
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    while (i + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr))));
+        if (mask == 0)
+            i += 8;
+        else
+            i = endLine(i + std::countr_zero(mask) / 2);
+    }
+#endif
+    while (i < n) {
+        if (p[i] == u'\r' || p[i] == u'\n')
+            i = endLine(i);
+        else
             ++i;
-        start = i + 1;
     }
     if (start < n)
         ranges.append({start, n - start});

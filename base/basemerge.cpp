@@ -797,11 +797,12 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
 
     QHash<qsizetype, QList<RecordChange>> changesByNode;
     QHash<qsizetype, QSet<ItemKey>> takenByTheirNode;
-    QSet<QString> moved;
-    const auto move = [&](const QString &name) {
-        if (!moved.contains(itemNameKey(name))) {
-            moved.insert(itemNameKey(name));
-            result.movedNames.append(name);
+    QSet<ItemKey> moved;
+    const auto move = [&](QStringView name) {
+        const ItemKey key(name);
+        if (!moved.contains(key)) {
+            moved.insert(key);
+            result.movedNames.append(name.toString());
         }
     };
     /// My record of the item, when it still stands once and as the plan saw it.
@@ -867,7 +868,7 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
         const ItemAt *myItem = my.find(theirItem.key);
         if (theirItem.count == 1 && myItem && myItem->count == 1
             && sameRecordIn(my, myItem->first, their, theirItem.first))
-            move(theirItem.key.name.toString());
+            move(theirItem.key.name);
     }
 
     // New items: their nodes, in their order, so that a node added comes before the nodes
@@ -880,25 +881,29 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
     for (qsizetype k : theirNodes) {
         const TreePadNode &node = their.nodes().at(k);
         const QSet<ItemKey> taken = takenByTheirNode.value(k);
-        if (theirOutline.parent.at(k) < 0) {
-            // A record in their root: the root speaks of their base, not of the item, so the
-            // item gets a node of its own under my root, holding its record only.
-            for (const ItemKey &key : taken) {
-                const ItemAt &item = *their.find(key);
-                added.add({node.title}, item.key.name.toString(), their.strings(item.first));
-            }
-            continue;
-        }
+        // A record in their root: the root speaks of their base, not of the item, so the item
+        // gets a node of its own under my root, holding its record only.
+        const bool inRoot = theirOutline.parent.at(k) < 0;
         QStringList lines;
         for (qsizetype i = node.firstTextLine; i < node.endLine; ++i) {
             const QStringView name = identifyHeaderName(their.treePad().line(i));
-            if (!name.isEmpty() && !taken.contains(ItemKey(name))) {
-                i = their.recordEnd(i, node.endLine) - 1;
+            if (name.isEmpty()) {
+                if (!inRoot)
+                    lines.append(their.treePad().line(i).toString());
                 continue;
             }
-            lines.append(their.treePad().line(i).toString());
+            const qsizetype end = their.recordEnd(i, node.endLine);
+            if (taken.contains(ItemKey(name))) {
+                const QStringList record = their.strings({k, i, end});
+                if (inRoot)
+                    added.add({node.title}, name.toString(), record);
+                else
+                    lines += record;
+            }
+            i = end - 1;
         }
-        added.add(paths.value(k), node.title, lines);
+        if (!inRoot)
+            added.add(paths.value(k), node.title, lines);
     }
 
     QList<TextEdit> edits = added.edits(mine, lineBreak);

@@ -143,10 +143,10 @@ struct MergeResult
 /// Applies `choices` (one per plan.items, in order) to `mine`. A taken record replaces the
 /// record's lines inside my node, keeping my other lines; a new item's node goes under the
 /// same path of node titles as in their file, the missing nodes of the path made; a deleted
-/// record's lines go, and its node too when nothing but blank lines and no child is left.
-/// An item whose choice is missing or not among those it offers, or whose record in `mine`
-/// is no longer the one the plan was worked out on, stays as it is. New lines get the line
-/// break of `mine`.
+/// record's lines go, and its node too when nothing but blank lines and no child is left (a
+/// top node, or one that gets new nodes under it, stays). An item whose choice is missing or
+/// not among those it offers, or whose record in `mine` is no longer the one the plan was
+/// worked out on, stays as it is. New lines get the line break of `mine`.
 MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &plan,
                        const QList<MergeChoice> &choices, const DeclinedRecords &declinedBefore);
 

@@ -60,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(plan.refusal.isEmpty() || result.text == mine);
     }
     FUZZ_CHECK(result.changesText == (result.text != mine));
+    // Keeping mine everywhere changes nothing.
+    FUZZ_CHECK(applyMerge(mine, theirs, plan,
+                          QList<MergeChoice>(plan.items.size(), MergeChoice::KeepMine), declined)
+                   .text
+               == mine);
     if (!isTreePadText(mine) || !plan.refusal.isEmpty())
         return 0;
     FUZZ_CHECK(isTreePadText(result.text));

@@ -518,6 +518,11 @@ private slots:
             << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, kSword}, {u"шлем"_s, 2, kHelmet}})
             << baseOf({kHelmet}) << baseOf({kSword, kHelmet}) << MergeChoice::Delete
             << hjt({{u"Стаф"_s, 0, {}}, {u"меч"_s, 1, {}}, {u"шлем"_s, 2, kHelmet}});
+        QTest::newRow("delete: a node that gets a new node under it stays")
+            << baseOf({kSword})
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, {}}, {u"ножны"_s, 2, kRing}})
+            << baseOf({kSword}) << MergeChoice::Delete
+            << hjt({{u"Стаф"_s, 0, {}}, {u"длинный меч"_s, 1, {}}, {u"ножны"_s, 2, kRing}});
         QTest::newRow("delete: the root stays")
             << hjt({{u"Стаф"_s, 0, kSword}}) << baseOf({}) << hjt({{u"Стаф"_s, 0, kSword}})
             << MergeChoice::Delete << hjt({{u"Стаф"_s, 0, {}}});
@@ -596,6 +601,12 @@ private slots:
         QTest::newRow("new: a record in their root gets a node of its own")
             << baseOf({}) << hjt({{u"Клан"_s, 0, QStringList{u"о базе"_s} + kSword}}) << none
             << MergeChoice::TakeTheirs << baseOf({kSword});
+        QTest::newRow("new: records in their root, each a node of its own, in their order")
+            << baseOf({})
+            << hjt({{u"Клан"_s, 0,
+                     kSword + QStringList{u""_s} + kRing + QStringList{u""_s} + kHelmet
+                         + QStringList{u""_s} + kLantern}})
+            << none << MergeChoice::TakeTheirs << baseOf({kSword, kRing, kHelmet, kLantern});
         QTest::newRow("new: my text without nodes")
             << u"<Treepad version 3.0>"_s << baseOf({kSword}) << none << MergeChoice::TakeTheirs
             << baseOf({kSword});

@@ -161,10 +161,10 @@ private:
     double m_max = 0;
 };
 
-void pressEnter(MainWindow &form, void (MainWindow::*keyDown)(int &, Qt::KeyboardModifiers))
+void pressEnter(MainWindow &form, void (SearchPart::*keyDown)(int &, Qt::KeyboardModifiers))
 {
     int key = Qt::Key_Return;
-    (form.*keyDown)(key, Qt::NoModifier);
+    (form.searches().*keyDown)(key, Qt::NoModifier);
 }
 
 /// Puts text in a search box without running its change handler, as typing up to Enter does
@@ -251,19 +251,19 @@ void registerClicks(const SuiteConfig &config, int items)
                   ClickTimer timer(state);
                   for (auto _ : state) {
                       f.resetList();
-                      setBoxText(f.form().propertyFilterBox, searchPhrase);
-                      timer.time([&] { pressEnter(f.form(), &MainWindow::propertyFilterKeyDown); });
+                      setBoxText(f.form().searches().propertyFilterBox, searchPhrase);
+                      timer.time([&] { pressEnter(f.form(), &SearchPart::propertyFilterKeyDown); });
                   }
               });
     addWindow(config, u"window/filter_clear/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state) {
-                      setBoxText(f.form().propertyFilterBox, searchPhrase);
-                      pressEnter(f.form(), &MainWindow::propertyFilterKeyDown);
+                      setBoxText(f.form().searches().propertyFilterBox, searchPhrase);
+                      pressEnter(f.form(), &SearchPart::propertyFilterKeyDown);
                       settle();
-                      setBoxText(f.form().propertyFilterBox, QString());
-                      timer.time([&] { pressEnter(f.form(), &MainWindow::propertyFilterKeyDown); });
+                      setBoxText(f.form().searches().propertyFilterBox, QString());
+                      timer.time([&] { pressEnter(f.form(), &SearchPart::propertyFilterKeyDown); });
                   }
               });
     addWindow(config, u"window/copy_all/"_s + n, items,
@@ -331,8 +331,8 @@ void registerClicks(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                f.form().nameSearch->setText(nameQuery);
-                timer.time([&] { pressEnter(f.form(), &MainWindow::nameSearchKeyDown); });
+                f.form().searches().nameSearch->setText(nameQuery);
+                timer.time([&] { pressEnter(f.form(), &SearchPart::nameSearchKeyDown); });
             }
         },
         benchmark::kMillisecond);
@@ -342,8 +342,8 @@ void registerClicks(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                setBoxText(f.form().propertySearchBox, searchPhrase);
-                timer.time([&] { pressEnter(f.form(), &MainWindow::propertySearchKeyDown); });
+                setBoxText(f.form().searches().propertySearchBox, searchPhrase);
+                timer.time([&] { pressEnter(f.form(), &SearchPart::propertySearchKeyDown); });
             }
         },
         benchmark::kMillisecond);

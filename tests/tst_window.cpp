@@ -173,10 +173,11 @@ private slots:
         QCOMPARE(m_form->packets().exchangeOperationBox->count(), 5);
         QCOMPARE(m_form->packets().packetPostfixBox->count(), 2);
         QCOMPARE(m_form->packets().exchangePostfixBox->count(), 1);
-        QCOMPARE(m_form->propertySearchBox->count(), 29);
-        QCOMPARE(m_form->propertyFilterBox->count(), 30);
-        QCOMPARE(m_form->propertyFilterBox->itemText(0), QString());
-        QCOMPARE(m_form->propertySearchBox->itemText(25), u"Оружейное умение: Разнообразное  "_s);
+        QCOMPARE(m_form->searches().propertySearchBox->count(), 29);
+        QCOMPARE(m_form->searches().propertyFilterBox->count(), 30);
+        QCOMPARE(m_form->searches().propertyFilterBox->itemText(0), QString());
+        QCOMPARE(m_form->searches().propertySearchBox->itemText(25),
+                 u"Оружейное умение: Разнообразное  "_s);
         QCOMPARE(m_form->colours().backgroundColourPicker->count(), 50);
         // The hidden stores are no widgets at all (the paste buffer is a list of lines).
         for (const QString &store : {u"copyBuffer"_s, u"copyAllBuffer"_s, u"itemIndexModel"_s,
@@ -331,8 +332,9 @@ private slots:
         QCOMPARE(press(m_form->itemTable, Qt::Key_S, Qt::ControlModifier),
                  (Fired{{u"sortByLevelAction"_s, 1}}));
         QCOMPARE(press(m_form->itemTable, Qt::Key_Delete, {}), (Fired{{u"deleteRowAction"_s, 1}}));
-        QCOMPARE(press(m_form->nameSearch, Qt::Key_C, Qt::ControlModifier), Fired{});
-        QCOMPARE(press(m_form->propertyFilterBox, Qt::Key_S, Qt::ControlModifier), Fired{});
+        QCOMPARE(press(m_form->searches().nameSearch, Qt::Key_C, Qt::ControlModifier), Fired{});
+        QCOMPARE(press(m_form->searches().propertyFilterBox, Qt::Key_S, Qt::ControlModifier),
+                 Fired{});
         QCOMPARE(press(m_form->basePathEdit, Qt::Key_Delete, {}), Fired{});
     }
 
@@ -372,14 +374,14 @@ private slots:
         m_form->resize(m_form->size() + QSize(100, 0));
         QTRY_COMPARE(m_form->lore().loreView->width(), memoWidth + 100);
         QCOMPARE(m_form->itemList->width(), 211);
-        QCOMPARE(m_form->propertyFilterBox->width(), m_form->loreSplitter->width());
+        QCOMPARE(m_form->searches().propertyFilterBox->width(), m_form->loreSplitter->width());
     }
 
     void colourPickers()
     {
-        const QList<QWidget *> dark = {m_form->itemList, m_form->propertyFilterBox,
-                                       m_form->lore().loreView, m_form->nameSearch,
-                                       m_form->propertySearchBox};
+        const QList<QWidget *> dark = {m_form->itemList, m_form->searches().propertyFilterBox,
+                                       m_form->lore().loreView, m_form->searches().nameSearch,
+                                       m_form->searches().propertySearchBox};
         // From code: no change event, nothing recoloured.
         m_form->colours().backgroundColourPicker->setSelectedColour(0x0000FFu); // red
         for (QWidget *widget : dark)

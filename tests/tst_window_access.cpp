@@ -224,8 +224,9 @@ private slots:
 
         QTest::keyClick(m_form->itemList, Qt::Key_F8);
         QCOMPARE(focusedName(), u"nameSearch"_s);
-        QCOMPARE(m_form->nameSearch->selectedText(), m_form->nameSearch->text());
-        QTest::keyClick(m_form->nameSearch, Qt::Key_F9);
+        QCOMPARE(m_form->searches().nameSearch->selectedText(),
+                 m_form->searches().nameSearch->text());
+        QTest::keyClick(m_form->searches().nameSearch, Qt::Key_F9);
         QCOMPARE(focusedName(), u"propertySearchBox"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
         QCOMPARE(focusedName(), u"propertyFilterBox"_s);
@@ -234,9 +235,9 @@ private slots:
     void searchLeavesTheFocusInTheList()
     {
         activate();
-        m_form->nameSearch->setFocus();
-        m_form->nameSearch->setText(u"кольцо"_s);
-        QTest::keyClick(m_form->nameSearch, Qt::Key_Return);
+        m_form->searches().nameSearch->setFocus();
+        m_form->searches().nameSearch->setText(u"кольцо"_s);
+        QTest::keyClick(m_form->searches().nameSearch, Qt::Key_Return);
         QCOMPARE(focusedName(), u"itemList"_s);
     }
 

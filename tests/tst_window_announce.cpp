@@ -139,25 +139,25 @@ private slots:
         row(
             "поиск по имени",
             [](MainWindow &form, FakeUiServices &) {
-                form.nameSearch->setText(u"плащ"_s);
+                form.searches().nameSearch->setText(u"плащ"_s);
                 int key = Qt::Key_Return;
-                form.nameSearchKeyDown(key, Qt::NoModifier);
+                form.searches().nameSearchKeyDown(key, Qt::NoModifier);
             },
             u"Найдено: 1 предмет"_s);
         row(
             "поиск по свойству, ничего",
             [](MainWindow &form, FakeUiServices &) {
-                form.propertySearchBox->setEditText(u"удача"_s);
+                form.searches().propertySearchBox->setEditText(u"удача"_s);
                 int key = Qt::Key_Return;
-                form.propertySearchKeyDown(key, Qt::NoModifier);
+                form.searches().propertySearchKeyDown(key, Qt::NoModifier);
             },
             u"Ничего не найдено"_s);
         row(
             "фильтр",
             [](MainWindow &form, FakeUiServices &) {
-                form.propertyFilterBox->setEditText(u"Ма"_s);
+                form.searches().propertyFilterBox->setEditText(u"Ма"_s);
                 int key = Qt::Key_Return;
-                form.propertyFilterKeyDown(key, Qt::NoModifier);
+                form.searches().propertyFilterKeyDown(key, Qt::NoModifier);
             },
             u"Предметов в списке: 1"_s);
         row(

@@ -165,16 +165,16 @@ private slots:
             break;
         case ListChange::LoadQuickSlot: m_form->quickSlots().loadButton(1)->click(); break;
         case ListChange::NameSearch:
-            m_form->nameSearch->setText(u"шлем"_s);
-            QTest::keyClick(m_form->nameSearch, Qt::Key_Return);
+            m_form->searches().nameSearch->setText(u"шлем"_s);
+            QTest::keyClick(m_form->searches().nameSearch, Qt::Key_Return);
             break;
         case ListChange::PropertySearch:
-            m_form->propertySearchBox->setEditText(u"удача +"_s);
-            QTest::keyClick(m_form->propertySearchBox, Qt::Key_Return);
+            m_form->searches().propertySearchBox->setEditText(u"удача +"_s);
+            QTest::keyClick(m_form->searches().propertySearchBox, Qt::Key_Return);
             break;
         case ListChange::Filter:
-            m_form->propertyFilterBox->setEditText(u"удача"_s);
-            QTest::keyClick(m_form->propertyFilterBox, Qt::Key_Return);
+            m_form->searches().propertyFilterBox->setEditText(u"удача"_s);
+            QTest::keyClick(m_form->searches().propertyFilterBox, Qt::Key_Return);
             break;
         }
         QVERIFY2(m_services.errors.isEmpty(), qPrintable(m_services.errors.join(u'\n')));

@@ -168,8 +168,8 @@ private slots:
         QCOMPARE(w->lore().loreView->toPlainText(), kRing.join(u'\n'));
         QCOMPARE(w->lore().slot->text(), u"Палец"_s);
 
-        w->nameSearch->setText(u"кольцо"_s);
-        QTest::keyClick(w->nameSearch, Qt::Key_Return);
+        w->searches().nameSearch->setText(u"кольцо"_s);
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_Return);
         QCOMPARE(listEntries(w->itemList), QStringList{u"кольцо ветра"_s});
     }
 
@@ -198,8 +198,8 @@ private slots:
         QVERIFY(!view->changes()->accessibleName().isEmpty());
         QTest::keyClick(view->changes(), Qt::Key_Escape);
         QVERIFY(!view->isVisible());
-        w->nameSearch->setText(u"меч"_s);
-        QTest::keyClick(w->nameSearch, Qt::Key_Return);
+        w->searches().nameSearch->setText(u"меч"_s);
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_Return);
         QCOMPARE(listEntries(w->itemList), QStringList{u"длинный меч"_s});
 
         // Captured once more, with the helmet after it in one paste: the sword's node is
@@ -357,8 +357,8 @@ private slots:
         QCOMPARE(w.tableLevel(0), u"14"_s);
         QCOMPARE(w.tableLevel(1), u"14"_s);
         QCOMPARE(w->lore().loreView->toPlainText(), capital.join(u'\n'));
-        w->nameSearch->setText(u"меч"_s);
-        QTest::keyClick(w->nameSearch, Qt::Key_Return);
+        w->searches().nameSearch->setText(u"меч"_s);
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_Return);
         QCOMPARE(listEntries(w->itemList), QStringList{u"Длинный меч"_s});
     }
 
@@ -375,7 +375,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
         w.services.clipboard = identifyPaste(kRing);
-        QTest::keyClick(w->nameSearch, Qt::Key_F2, Qt::ShiftModifier);
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_F2, Qt::ShiftModifier);
         QVERIFY(QFile::exists(w.capturePath()));
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
     }

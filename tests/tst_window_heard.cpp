@@ -121,10 +121,10 @@ void closingBoxes(const std::function<void()> &command)
     command();
 }
 
-void pressReturn(MainWindow &form, void (MainWindow::*keyDown)(int &, Qt::KeyboardModifiers))
+void pressReturn(MainWindow &form, void (SearchPart::*keyDown)(int &, Qt::KeyboardModifiers))
 {
     int key = Qt::Key_Return;
-    (form.*keyDown)(key, Qt::NoModifier);
+    (form.searches().*keyDown)(key, Qt::NoModifier);
 }
 
 } // namespace
@@ -212,15 +212,15 @@ private slots:
         row(
             "поиск по имени",
             [](MainWindow &form) {
-                form.nameSearch->setText(u"плащ"_s);
-                pressReturn(form, &MainWindow::nameSearchKeyDown);
+                form.searches().nameSearch->setText(u"плащ"_s);
+                pressReturn(form, &SearchPart::nameSearchKeyDown);
             },
             u"Найдено: 1 предмет"_s);
         row(
             "фильтр",
             [](MainWindow &form) {
-                form.propertyFilterBox->setEditText(u"Ма"_s);
-                pressReturn(form, &MainWindow::propertyFilterKeyDown);
+                form.searches().propertyFilterBox->setEditText(u"Ма"_s);
+                pressReturn(form, &SearchPart::propertyFilterKeyDown);
             },
             u"Предметов в списке: 1"_s);
         row(

@@ -351,9 +351,9 @@ private slots:
         QCOMPARE(w.entries().size(), 5);
         QCOMPARE(w.entries()[2], u"ведро"_s); // sorted mode places it
         w.services.clipboard = u"топор"_s;
-        w->nameSearch->setFocus();
-        QTest::keyClick(w->nameSearch, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(w->nameSearch, Qt::Key_Delete);
+        w->searches().nameSearch->setFocus();
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_Delete);
         QCOMPARE(w.entries().size(), 5);
     }
 
@@ -671,7 +671,7 @@ private slots:
         QTRY_COMPARE(savedList(), QStringList());
         // In a search field Ctrl+Z is the field's own: the list stays as it is.
         w->redoAction->trigger();
-        w->nameSearch->setFocus();
+        w->searches().nameSearch->setFocus();
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w.entries(), (QStringList{u"шлем"_s, u"кольцо"_s}));
     }

@@ -204,17 +204,17 @@ private slots:
     {
         Window w;
         w.setEntries({u"старое"_s});
-        w->nameSearchClicked();
-        QVERIFY(w->nameSearch->text().isEmpty()); // the placeholder goes on a click
-        w->nameSearch->setText(u"Л"_s);
-        QTest::keyClick(w->nameSearch, Qt::Key_Return, Qt::ShiftModifier);
+        w->searches().nameSearchClicked();
+        QVERIFY(w->searches().nameSearch->text().isEmpty()); // the placeholder goes on a click
+        w->searches().nameSearch->setText(u"Л"_s);
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(w.entries(), (QStringList{u"шлем"_s, u"жилет"_s, u"плащ"_s, u"амулет"_s}));
         QCOMPARE(w->listedNames(), w.entries());
         QCOMPARE(w->countLabel->text(), u"4 предметов"_s);
         QCOMPARE(w->itemTable->rowCount(), 4);
 
-        w->nameSearch->clear();
-        QTest::keyClick(w->nameSearch, Qt::Key_Enter);
+        w->searches().nameSearch->clear();
+        QTest::keyClick(w->searches().nameSearch, Qt::Key_Enter);
         QVERIFY(w.entries().isEmpty());
         QVERIFY(w->listedNames().isEmpty());
         QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
@@ -223,33 +223,33 @@ private slots:
     void enterInComboBox6SearchesPropertiesAndSorts()
     {
         Window w;
-        w->propertySearchBox->setEditText(u"УДАЧА"_s); // not a preset: no search yet
+        w->searches().propertySearchBox->setEditText(u"УДАЧА"_s); // not a preset: no search yet
         QVERIFY(w.entries().isEmpty());
-        QTest::keyClick(w->propertySearchBox, Qt::Key_Return);
+        QTest::keyClick(w->searches().propertySearchBox, Qt::Key_Return);
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"жилет"_s, u"старый фонарь"_s}));
         QCOMPARE(w->listedNames(), (QStringList{u"старый фонарь"_s, u"жилет"_s, u"амулет"_s}));
         QVERIFY(w->itemList->itemModel()->isSorted());
         QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
-        QCOMPARE(w->propertySearchBox->currentText(), u"УДАЧА"_s);
+        QCOMPARE(w->searches().propertySearchBox->currentText(), u"УДАЧА"_s);
     }
 
     void enterInComboBox5FiltersAndEmptyTextRestores()
     {
         Window w;
         w.setEntries({u"плащ"_s, u"шлем"_s, u"Бусы"_s});
-        w->propertyFilterBox->setEditText(u"дополнительный"_s);
-        QTest::keyClick(w->propertyFilterBox, Qt::Key_Return);
+        w->searches().propertyFilterBox->setEditText(u"дополнительный"_s);
+        QTest::keyClick(w->searches().propertyFilterBox, Qt::Key_Return);
         QCOMPARE(w.entries(), (QStringList{u"плащ"_s, u"Бусы"_s}));
         QCOMPARE(w->listedNames(), (QStringList{u"плащ"_s, u"шлем"_s, u"Бусы"_s}));
         QCOMPARE(w->countLabel->text(), u"2 предметов"_s);
 
-        w->propertyFilterBox->setEditText(u"ничего такого"_s);
-        QTest::keyClick(w->propertyFilterBox, Qt::Key_Return);
+        w->searches().propertyFilterBox->setEditText(u"ничего такого"_s);
+        QTest::keyClick(w->searches().propertyFilterBox, Qt::Key_Return);
         QVERIFY(w.entries().isEmpty());
 
         // Choosing the empty item (a preset) puts ListedNames back at once.
-        w->propertyFilterBox->setCurrentIndex(0);
-        w->propertyFilterBox->setEditText(QString());
+        w->searches().propertyFilterBox->setCurrentIndex(0);
+        w->searches().propertyFilterBox->setEditText(QString());
         QCOMPARE(w.entries(), (QStringList{u"плащ"_s, u"шлем"_s, u"Бусы"_s}));
         QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
     }
@@ -258,7 +258,7 @@ private slots:
     {
         Window w;
         QVERIFY(w.showActive());
-        QComboBox *box = w->propertySearchBox;
+        QComboBox *box = w->searches().propertySearchBox;
         box->setEditText(QString());
         box->setFocus();
         // The completion counts as choosing the item: one click, then one change.
@@ -301,7 +301,7 @@ private slots:
         Window w;
         QVERIFY(w.showActive());
         w.setEntries({u"плащ"_s, u"шлем"_s, u"жилет"_s});
-        QComboBox *box = w->propertyFilterBox;
+        QComboBox *box = w->searches().propertyFilterBox;
         box->setEditText(QString());
         box->setFocus();
         typeText(box, u"НА Г"_s);

@@ -709,8 +709,8 @@ private slots:
 
         startWithTheBaseLoading();
         m_form->show();
-        m_form->nameSearch->setText(u"ключ"_s);
-        QTest::keyClick(m_form->nameSearch, Qt::Key_Return);
+        m_form->searches().nameSearch->setText(u"ключ"_s);
+        QTest::keyClick(m_form->searches().nameSearch, Qt::Key_Return);
         QCOMPARE(entries(), QStringList{u"ржавый ключ"_s});
         QCOMPARE(m_services.errors, QStringList());
     }

@@ -110,6 +110,14 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
 
 void MainWindow::createParts()
 {
+    m_searches = new SearchPart(
+        *m_context,
+        {[this](const QString &command, const std::function<void()> &change,
+                QString (*spoken)(qsizetype)) { changeList(command, change, spoken); },
+         [this](const QStringList &names, bool sortList) { showSearchResult(names, sortList); },
+         [this](const QStringList &names) { showFilteredList(names); },
+         [this] { return listedNames(); }, [this] { itemList->setFocus(Qt::OtherFocusReason); }},
+        this);
     m_lore = new LorePart(*m_context, this);
     m_capture = new CapturePart(*m_context,
                                 {[this] {
@@ -145,8 +153,8 @@ void MainWindow::createParts()
     m_colours = new ColoursPart(
         *m_context,
         [this] {
-            return QList<QWidget *>{itemList, propertyFilterBox, m_lore->loreView, nameSearch,
-                                    propertySearchBox};
+            return QList<QWidget *>{itemList, m_searches->propertyFilterBox, m_lore->loreView,
+                                    m_searches->nameSearch, m_searches->propertySearchBox};
         },
         this);
 }
@@ -208,24 +216,8 @@ void MainWindow::wireEvents()
     connect(itemTable, &ItemTableWidget::userClicked, this, run(&MainWindow::itemTableClicked));
     itemTable->setItemDelegate(new CellPaintDelegate(this, itemTable));
 
-    connect(propertyFilterBox, &QComboBox::editTextChanged, this,
-            run(&MainWindow::propertyFilterChanged));
-    connect(propertyFilterBox, &QComboBox::activated, this,
-            run(&MainWindow::propertyFilterActivated));
-    connect(propertyFilterBox, &SearchComboBox::closedUp, this,
-            run(&MainWindow::propertyFilterClosedUp));
-    connect(propertySearchBox, &QComboBox::editTextChanged, this,
-            run(&MainWindow::propertySearchChanged));
-    connect(propertySearchBox, &QComboBox::activated, this,
-            run(&MainWindow::propertySearchActivated));
-
-    // Clicks into the edits and the lore view, the link label, and the search boxes' keys.
-    nameSearch->installEventFilter(this);
+    // A click on the link label opens the community page.
     communityLink->installEventFilter(this);
-    propertyFilterBox->installEventFilter(this);
-    propertySearchBox->installEventFilter(this);
-    // Lore view and searches: the search boxes complete typed text from their presets.
-    attachPresetCompletion();
 
     connect(copyAction, &QAction::triggered, this, run(&MainWindow::copySelection));
     connect(copyAllAction, &QAction::triggered, this, run(&MainWindow::copyAll));
@@ -261,30 +253,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (accessibilityEvent(watched, event))
         return true;
     if (isLeftClick(event)) {
-        if (watched == nameSearch)
-            m_context->guarded([this] { nameSearchClicked(); });
-        else if (watched == communityLink)
+        if (watched == communityLink)
             m_context->guarded([this] { openCommunityPage(); });
         return false;
-    }
-    if (event->type() == QEvent::KeyPress) {
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
-        void (MainWindow::*handler)(int &, Qt::KeyboardModifiers) = nullptr;
-        if (watched == nameSearch)
-            handler = &MainWindow::nameSearchKeyDown;
-        else if (watched == propertyFilterBox)
-            handler = &MainWindow::propertyFilterKeyDown;
-        else if (watched == propertySearchBox)
-            handler = &MainWindow::propertySearchKeyDown;
-        if (handler) {
-            int key = keyEvent->key();
-            m_context->guarded([&] { (this->*handler)(key, keyEvent->modifiers()); });
-            if (key != 0)
-                return false;
-            // A search or filter ran: the player goes on in its result.
-            itemList->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include "app/form/mergepart.h"
 #include "app/form/packetpart.h"
 #include "app/form/quickslotspart.h"
+#include "app/form/searchpart.h"
 #include "app/form/windowcontext.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
@@ -95,6 +96,8 @@ public:
     ColoursPart &colours() const { return *m_colours; }
     /// The lore view and the slot label.
     LorePart &lore() const { return *m_lore; }
+    /// The name search, the property search and the property filter.
+    SearchPart &searches() const { return *m_searches; }
 
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
@@ -107,19 +110,16 @@ public:
     void finishBaseLoad();
 
     // ---- Controls -------------------------------------------------------------------------
-    QPushButton *addButton = nullptr;            ///< "Добавить"
-    QPushButton *replaceButton = nullptr;        ///< "Заменить"
-    QPushButton *clearButton = nullptr;          ///< "Очистить"
-    QPushButton *loadBaseButton = nullptr;       ///< "Загрузить"
-    QPushButton *openBaseButton = nullptr;       ///< "Открыть"
-    QPushButton *chooseBaseButton = nullptr;     ///< "Выбрать"
-    StatusLabel *countLabel = nullptr;           ///< the entry count, "0 предметов"
-    QLabel *communityLink = nullptr;             ///< the community page link
-    QLineEdit *basePathEdit = nullptr;           ///< the staff base path
-    QLineEdit *nameSearch = nullptr;             ///< the name search
-    SearchComboBox *propertyFilterBox = nullptr; ///< property filter over the list
-    SearchComboBox *propertySearchBox = nullptr; ///< property search over the whole base
-    QCheckBox *autoSortCheck = nullptr;          ///< "АвтоСорт"
+    QPushButton *addButton = nullptr;        ///< "Добавить"
+    QPushButton *replaceButton = nullptr;    ///< "Заменить"
+    QPushButton *clearButton = nullptr;      ///< "Очистить"
+    QPushButton *loadBaseButton = nullptr;   ///< "Загрузить"
+    QPushButton *openBaseButton = nullptr;   ///< "Открыть"
+    QPushButton *chooseBaseButton = nullptr; ///< "Выбрать"
+    StatusLabel *countLabel = nullptr;       ///< the entry count, "0 предметов"
+    QLabel *communityLink = nullptr;         ///< the community page link
+    QLineEdit *basePathEdit = nullptr;       ///< the staff base path
+    QCheckBox *autoSortCheck = nullptr;      ///< "АвтоСорт"
     QFrame *listPanel = nullptr;
     ItemListWidget *itemList = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
     QSplitter *loreSplitter = nullptr;
@@ -157,7 +157,6 @@ public:
     QAction *deleteRowAction = nullptr; ///< "Удалить" (Del): as the list's "Удалить"
 
     // ---- Shared state ---------------------------------------------------------------------
-    PropertyFilter propertyFilter; ///< the property filter, with the records of ListedNames
     TextEncoding listEncoding = TextEncoding::Ansi;     ///< encoding the item list was read in
     TextEncoding settingsEncoding = TextEncoding::Ansi; ///< encoding settings.ini was read in
     /// The paste buffer: the clipboard text's lines, cut only at CR LF, LF and CR; the parser
@@ -259,20 +258,9 @@ public:
     void drawItemTableCell(QPainter *painter, int ACol, int ARow, const QRect &Rect,
                            const std::function<void()> &drawOrdinary);
 
-    // ---- Handlers: the lore view and the searches ------------------------------------------
-    // Key handlers get the Qt key code (Enter is Qt::Key_Return or Qt::Key_Enter); setting
-    // Key to 0 swallows the key.
+    // ---- Handlers: the item chosen ---------------------------------------------------------
     void itemListClicked();
     void ShowItemLore();
-    void nameSearchClicked();
-    void nameSearchKeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    void propertyFilterChanged();
-    void propertyFilterActivated();
-    void propertyFilterClosedUp();
-    void propertyFilterKeyDown(int &Key, Qt::KeyboardModifiers Shift);
-    void propertySearchChanged();
-    void propertySearchActivated();
-    void propertySearchKeyDown(int &Key, Qt::KeyboardModifiers Shift);
 
     /// A window-wide key: a main button's command, or the focus to a search field.
     struct WindowKey
@@ -332,6 +320,7 @@ private:
     QuickSlotsPart *m_quickSlots = nullptr;
     ColoursPart *m_colours = nullptr;
     LorePart *m_lore = nullptr;
+    SearchPart *m_searches = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();
@@ -366,14 +355,10 @@ private:
     ListHistory m_listHistory;
 
     // ---- Lore view and searches (mainwindowlore.cpp) ----
-    /// Gives the two search boxes their completion from the preset phrases.
-    void attachPresetCompletion();
-    void searchBaseByProperty();
-    void filterListByProperty();
-    /// The list becomes the entries of ListedNames whose records hold the filter's property.
-    void showFilteredList();
     /// A name or property search's result becomes the list and ListedNames.
     void showSearchResult(const QStringList &names, bool sortList);
+    /// The property filter's result becomes the list; ListedNames stay.
+    void showFilteredList(const QStringList &names);
 
     BaseLoadAtStart m_baseLoadAtStart = BaseLoadAtStart::Waited;
     std::unique_ptr<BaseReader> m_baseReader; ///< a load of the base while it is pending

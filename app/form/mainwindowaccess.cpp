@@ -54,9 +54,9 @@ QList<MainWindow::WindowKey> MainWindow::windowKeys() const
         {m_packets->packetButton, QKeySequence(Qt::Key_F5)},
         {m_packets->exchangePacketButton, QKeySequence(Qt::Key_F6)},
         {m_packets->sortPacketButton, QKeySequence(Qt::Key_F7)},
-        {nameSearch, QKeySequence(Qt::Key_F8)},
-        {propertySearchBox, QKeySequence(Qt::Key_F9)},
-        {propertyFilterBox, QKeySequence(Qt::Key_F12)},
+        {m_searches->nameSearch, QKeySequence(Qt::Key_F8)},
+        {m_searches->propertySearchBox, QKeySequence(Qt::Key_F9)},
+        {m_searches->propertyFilterBox, QKeySequence(Qt::Key_F12)},
         {m_quickSlots->loadButton(1), alt(1)},
         {m_quickSlots->loadButton(2), alt(2)},
         {m_quickSlots->loadButton(3), alt(3)},
@@ -164,9 +164,9 @@ void MainWindow::nameControls()
     speak(replaceButton, u"Заменить список предметами из буфера обмена"_s, {}, true);
     speak(clearButton, u"Очистить список"_s);
     countLabel->setAccessibleDescription(u"Число предметов в списке"_s);
-    speak(nameSearch, u"Поиск предмета по всей базе"_s, u"Введите название и нажмите Enter"_s,
-          true);
-    speak(propertySearchBox, u"Поиск по свойству по всей базе"_s,
+    speak(m_searches->nameSearch, u"Поиск предмета по всей базе"_s,
+          u"Введите название и нажмите Enter"_s, true);
+    speak(m_searches->propertySearchBox, u"Поиск по свойству по всей базе"_s,
           u"Выберите свойство стрелками или введите его и нажмите Enter; найденные предметы "
           "станут списком"_s);
     speak(itemTable, u"Таблица предметов"_s,
@@ -176,7 +176,7 @@ void MainWindow::nameControls()
     speak(itemList, u"Список предметов"_s, menuKeys);
     speak(m_lore->loreView, u"Описание предмета"_s);
     m_lore->loreView->setAccessibleDescription(u"Справка по программе"_s);
-    speak(propertyFilterBox, u"Поиск свойства среди предметов списка"_s,
+    speak(m_searches->propertyFilterBox, u"Поиск свойства среди предметов списка"_s,
           u"Поиск свойств по добавленным в список предметам (не по всей базе!); Enter "
           "оставляет в списке предметы с этим свойством"_s);
     speak(m_packets->packetPrefixBox, u"Префикс команды или отдел хранилища"_s, {}, true);
@@ -229,12 +229,12 @@ void MainWindow::setKeyboardOrder()
         addButton,
         replaceButton,
         clearButton,
-        nameSearch,
-        propertySearchBox,
+        m_searches->nameSearch,
+        m_searches->propertySearchBox,
         itemList,
         m_lore->loreView,
         itemTable,
-        propertyFilterBox,
+        m_searches->propertyFilterBox,
         m_packets->packetPrefixBox,
         m_packets->packetPostfixBox,
         m_packets->packetButton,

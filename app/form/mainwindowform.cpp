@@ -42,51 +42,11 @@ constexpr AnchorLayout::Anchors rightBottom = {A::Right, A::Bottom};
 constexpr QSize designClientSize(892, 395);
 constexpr QRgb navy = 0x000080;
 constexpr QRgb silver = 0xC0C0C0;
-constexpr QRgb lime = 0x00FF00;
-constexpr QRgb aqua = 0x00FFFF;
 constexpr QRgb red = 0xFF0000;
 
 } // namespace
 
-namespace {
-
-/// The property phrases of both search boxes, in their order.
-QStringList propertyPhrases()
-{
-    return {
-        u"на дополнительный слот"_s,
-        u"на голову"_s,
-        u"на шею"_s,
-        u"на тело"_s,
-        u"на плечи"_s,
-        u"вокруг талии"_s,
-        u"на кисти рук"_s,
-        u"на руки"_s,
-        u"на ноги"_s,
-        u"как обувь"_s,
-        u"на запястье"_s,
-        u"на палец"_s,
-        u"как щит"_s,
-        u"Тип предмета: Обычный"_s,
-        u"Оружейное умение: Рукопашный бой"_s,
-        u"Оружейное умение: Длинные лезвия"_s,
-        u"Оружейное умение: Короткие лезвия"_s,
-        u"Оружейное умение: Проникающие"_s,
-        u"Оружейное умение: Топоры"_s,
-        u"Оружейное умение: Посохи"_s,
-        u"Оружейное умение: Дубины и палицы"_s,
-        u"Оружейное умение: Копья"_s,
-        u"Оружейное умение: Луки"_s,
-        u"Оружейное умение: Арбалеты"_s,
-        u"Оружейное умение: Пращи"_s,
-        u"Оружейное умение: Разнообразное  "_s,
-        u"Тип предмета: Ингредиент"_s,
-        u"Тип предмета: Свиток"_s,
-        u"Тип предмета: Книга"_s,
-    };
-}
-
-} // namespace
+namespace {} // namespace
 
 void MainWindow::buildForm()
 {
@@ -127,18 +87,7 @@ void MainWindow::buildForm()
     setTextColour(countLabel, navy);
     // It may widen up to the name search, and must hold «100000 предметов».
     placeText(countLabel, 236, 16, 74, 16, {A::Left, A::Top}, 344 - 4 - 236);
-    nameSearch = named(new QLineEdit(u"поиск предмета"_s, client), u"nameSearch"_s);
-    nameSearch->setToolTip(u"Поиск предмета по полной базе стафа"_s);
-    nameSearch->setFont(fixedFont(13));
-    setColours(nameSearch, Qt::black, QColor(aqua));
-    place(nameSearch, 344, 13, 126, 24);
-    propertySearchBox = new SearchComboBox(client);
-    freeTextCombo(propertySearchBox, u"propertySearchBox"_s, propertyPhrases());
-    propertySearchBox->setEditText(u"Поиск по свойству"_s);
-    propertySearchBox->setMaxVisibleItems(13);
-    propertySearchBox->setFont(fixedFont(12));
-    setColours(propertySearchBox, Qt::black, QColor(lime));
-    place(propertySearchBox, 476, 12, 171, 24, {A::Left, A::Top, A::Right});
+    m_searches->buildSearchFields(FormPlacer(client, layout));
 
     // The item table and the panel with the list, the lore view and the filter.
     itemTable = named(new ItemTableWidget(1, client), u"itemTable"_s);
@@ -178,16 +127,7 @@ void MainWindow::buildForm()
     loreSplitter->setStretchFactor(1, 1);
     loreSplitter->setSizes({211, 639 - 2 - 211 - 3});
     panelLayout->addWidget(loreSplitter, 1);
-    propertyFilterBox = new SearchComboBox(listPanel);
-    freeTextCombo(propertyFilterBox, u"propertyFilterBox"_s,
-                  QStringList{QString()} + propertyPhrases());
-    propertyFilterBox->setEditText(
-        u"Поиск свойств по добавленным в список предметам (не по всей базе!)"_s);
-    propertyFilterBox->setMaxVisibleItems(14);
-    propertyFilterBox->setFont(fixedFont(12));
-    propertyFilterBox->setFixedHeight(24);
-    setColours(propertyFilterBox, Qt::black, QColor(lime));
-    panelLayout->addWidget(propertyFilterBox);
+    panelLayout->addWidget(m_searches->buildFilterBox(listPanel));
 
     // Packet rows, bottom left.
     const FormPlacer placer(client, layout);

@@ -30,33 +30,6 @@ using namespace Qt::StringLiterals;
 // The item chosen in the list shown in the lore view, two compared, and the searches over the
 // staff base.
 
-namespace {
-
-const QString kEdit3Placeholder = u"поиск предмета"_s;
-
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-/// True when `text` equals one of the box's preset items, ignoring letter case.
-bool isPresetText(const QComboBox *box, const QString &text)
-{
-    for (int i = 0; i < box->count(); ++i) {
-        if (equalsIgnoringCase(box->itemText(i), text))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-void MainWindow::attachPresetCompletion()
-{
-    new PresetCompletion(propertyFilterBox);
-    new PresetCompletion(propertySearchBox);
-}
-
 void MainWindow::compareSelected()
 {
     const ListState list = itemList->state();
@@ -98,84 +71,6 @@ void MainWindow::ShowItemLore()
         setItemTableRowFromCode(row);
 }
 
-void MainWindow::nameSearchClicked()
-{
-    clickKeyboardLayout();
-    if (nameSearch->text() == kEdit3Placeholder)
-        nameSearch->clear();
-}
-
-void MainWindow::nameSearchKeyDown(int &Key, Qt::KeyboardModifiers Shift)
-{
-    Q_UNUSED(Shift); // Shift+Enter and Ctrl+Enter search too
-    if (!isEnter(Key))
-        return;
-    Key = 0;
-    changeList(
-        u"поиск по имени"_s,
-        [this] { showSearchResult(FindItemsByName(m_context->base, nameSearch->text()), false); },
-        foundSpoken);
-}
-
-void MainWindow::propertyFilterChanged()
-{
-    if (isPresetText(propertyFilterBox, propertyFilterBox->currentText()))
-        filterListByProperty();
-}
-
-void MainWindow::propertyFilterActivated()
-{
-    clickKeyboardLayout();
-}
-
-void MainWindow::propertyFilterClosedUp()
-{
-    if (isPresetText(propertyFilterBox, propertyFilterBox->currentText()))
-        propertyFilterChanged();
-}
-
-void MainWindow::propertyFilterKeyDown(int &Key, Qt::KeyboardModifiers Shift)
-{
-    Q_UNUSED(Shift);
-    if (!isEnter(Key))
-        return;
-    // Taken here, so that the box does not also turn Enter into a choice of an item.
-    Key = 0;
-    filterListByProperty();
-}
-
-void MainWindow::propertySearchChanged()
-{
-    if (isPresetText(propertySearchBox, propertySearchBox->currentText()))
-        searchBaseByProperty();
-}
-
-void MainWindow::propertySearchActivated()
-{
-    clickKeyboardLayout();
-}
-
-void MainWindow::propertySearchKeyDown(int &Key, Qt::KeyboardModifiers Shift)
-{
-    Q_UNUSED(Shift);
-    if (!isEnter(Key))
-        return;
-    Key = 0;
-    searchBaseByProperty();
-}
-
-void MainWindow::searchBaseByProperty()
-{
-    changeList(
-        u"поиск по свойству"_s,
-        [this] {
-            showSearchResult(FindItemsByPhrase(m_context->base, propertySearchBox->currentText(),
-                                               AllowedNames::everyName()),
-                             true);
-        },
-        foundSpoken);
-}
-
 void MainWindow::showSearchResult(const QStringList &names, bool sortList)
 {
     ListState list = itemList->state();
@@ -189,18 +84,11 @@ void MainWindow::showSearchResult(const QStringList &names, bool sortList)
     RebuildItemTable(list.entries);
 }
 
-void MainWindow::filterListByProperty()
-{
-    changeList(u"фильтр по свойству"_s, [this] { showFilteredList(); });
-}
-
-void MainWindow::showFilteredList()
+void MainWindow::showFilteredList(const QStringList &names)
 {
     ListState list = itemList->state();
     clearEntries(list);
-    addEntries(
-        list,
-        propertyFilter.names(m_context->base, propertyFilterBox->currentText(), listedNames()));
+    addEntries(list, names);
     itemList->setState(list);
     RebuildItemTable(list.entries);
     showListCount(list.size());

@@ -77,8 +77,8 @@ public:
         m_form = std::make_unique<MainWindow>(&m_services);
         // Until the start-up fills the window itself, load the base and the list here.
         if (m_form->context().base.isEmpty()) {
-            m_form->basePathEdit->setText(u"staff.hjt"_s);
-            m_form->clickLoadBase();
+            m_form->staffBase().basePathEdit->setText(u"staff.hjt"_s);
+            m_form->staffBase().loadBase();
         }
         m_form->resize(1100, 800);
         m_form->show();

@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(press(m_form->searches().nameSearch, Qt::Key_C, Qt::ControlModifier), Fired{});
         QCOMPARE(press(m_form->searches().propertyFilterBox, Qt::Key_S, Qt::ControlModifier),
                  Fired{});
-        QCOMPARE(press(m_form->basePathEdit, Qt::Key_Delete, {}), Fired{});
+        QCOMPARE(press(m_form->staffBase().basePathEdit, Qt::Key_Delete, {}), Fired{});
     }
 
     void anchors_data()
@@ -493,9 +493,9 @@ private slots:
     {
         writeBase(u"staff.hjt"_s);
         m_services.openAnswer.clear(); // Cancel
-        QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
+        QTest::mouseClick(m_form->staffBase().chooseBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.openFilters, QStringList{u"hjt treepad (*.hjt);;all files (*.*)"_s});
-        QCOMPARE(m_form->basePathEdit->text(), u"staff.hjt"_s);
+        QCOMPARE(m_form->staffBase().basePathEdit->text(), u"staff.hjt"_s);
         QCOMPARE(m_form->context().itemIndex.size(), 2);
         QCOMPARE(m_form->context().itemIndexModel()->rowCount(), 2);
         QCOMPARE(m_form->context().itemIndexModel()->index(1, 0).data().toString(),
@@ -506,8 +506,8 @@ private slots:
         writeTextFile(other, {u"Предмет 'перо', Тип предмета: Обычный"_s, u"мин.уровень 1"_s},
                       TextEncoding::Ansi);
         m_services.openAnswer = other;
-        QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
-        QCOMPARE(m_form->basePathEdit->text(), other);
+        QTest::mouseClick(m_form->staffBase().chooseBaseButton, Qt::LeftButton);
+        QCOMPARE(m_form->staffBase().basePathEdit->text(), other);
         QCOMPARE(m_form->context().itemIndex.size(), 1);
         QCOMPARE(m_form->context().base.lineCount(), 2);
         QVERIFY(m_services.errors.isEmpty());
@@ -516,10 +516,10 @@ private slots:
     void missingBase()
     {
         writeBase(u"staff.hjt"_s);
-        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        QTest::mouseClick(m_form->staffBase().loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_form->context().itemIndex.size(), 2);
-        m_form->basePathEdit->setText(u"nothere.hjt"_s);
-        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        m_form->staffBase().basePathEdit->setText(u"nothere.hjt"_s);
+        QTest::mouseClick(m_form->staffBase().loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_form->lore().loreView->toPlainText(), u"файл базы не найден"_s);
         QVERIFY(m_form->context().base.isEmpty());
         QVERIFY(m_form->context().itemIndex.isEmpty());
@@ -531,11 +531,11 @@ private slots:
     void unreadableBase()
     {
         writeBase(u"staff.hjt"_s);
-        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        QTest::mouseClick(m_form->staffBase().loadBaseButton, Qt::LeftButton);
         const QString lore = m_form->lore().loreView->toPlainText();
         QDir().mkdir(u"folder.hjt"_s);
-        m_form->basePathEdit->setText(u"folder.hjt"_s);
-        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        m_form->staffBase().basePathEdit->setText(u"folder.hjt"_s);
+        QTest::mouseClick(m_form->staffBase().loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY2(m_services.errors[0].startsWith(u"Cannot open file \"folder.hjt\"."_s),
                  qPrintable(m_services.errors[0]));
@@ -543,8 +543,8 @@ private slots:
         QCOMPARE(m_form->context().itemIndex.size(), 2);
         QCOMPARE(m_form->lore().loreView->toPlainText(), lore);
 
-        m_form->basePathEdit->setText(u"staff.hjt"_s);
-        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        m_form->staffBase().basePathEdit->setText(u"staff.hjt"_s);
+        QTest::mouseClick(m_form->staffBase().loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_services.errors.size(), 1);
         QCOMPARE(m_form->context().base.lineCount(), 11);
     }
@@ -584,8 +584,8 @@ private slots:
         QVERIFY(boxes[0].overTheWindow && boxes[1].overTheWindow);
 
         // Once the window is up, an error box comes at once.
-        window.basePathEdit->setText(u"staff.hjt"_s);
-        QTest::mouseClick(window.loadBaseButton, Qt::LeftButton);
+        window.staffBase().basePathEdit->setText(u"staff.hjt"_s);
+        QTest::mouseClick(window.staffBase().loadBaseButton, Qt::LeftButton);
         QCOMPARE(boxes.size(), 3);
     }
 
@@ -618,9 +618,9 @@ private slots:
         else if (make == u"pipe"_s)
             QSKIP("no named pipes on this system");
 #endif
-        m_form->basePathEdit->setText(path);
+        m_form->staffBase().basePathEdit->setText(path);
         m_services.errors.clear();
-        QTest::mouseClick(m_form->openBaseButton, Qt::LeftButton);
+        QTest::mouseClick(m_form->staffBase().openBaseButton, Qt::LeftButton);
         if (make == u"file"_s) {
             QCOMPARE(m_services.errors, QStringList());
             QCOMPARE(m_services.openedUrls,

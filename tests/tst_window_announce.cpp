@@ -81,8 +81,8 @@ private slots:
         m_form = std::make_unique<MainWindow>(&m_services);
         m_form->autoSortCheck->setChecked(false);
         writeBase(u"staff.hjt"_s);
-        m_form->basePathEdit->setText(u"staff.hjt"_s);
-        m_form->clickLoadBase();
+        m_form->staffBase().basePathEdit->setText(u"staff.hjt"_s);
+        m_form->staffBase().loadBase();
         // The list every command starts from: both items of the base.
         m_services.clipboard = u"синий плащ\r\nржавый ключ\r\n"_s;
         m_form->addFromClipboard();
@@ -218,13 +218,14 @@ private slots:
             },
             u"Предметов в списке: 2"_s);
         row(
-            "Загрузить базу", [](MainWindow &form, FakeUiServices &) { form.clickLoadBase(); },
+            "Загрузить базу",
+            [](MainWindow &form, FakeUiServices &) { form.staffBase().loadBase(); },
             u"База стафа загружена: 2 предмета"_s);
         row(
             "Загрузить базу, файла нет",
             [](MainWindow &form, FakeUiServices &) {
-                form.basePathEdit->setText(u"нет такой.hjt"_s);
-                form.clickLoadBase();
+                form.staffBase().basePathEdit->setText(u"нет такой.hjt"_s);
+                form.staffBase().loadBase();
             },
             u"файл базы не найден"_s);
         // A failed command is told by its error box alone.

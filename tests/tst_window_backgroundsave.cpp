@@ -209,7 +209,9 @@ private slots:
         const QStringList before = m_form->savedSettingsLines();
 
         switch (change) {
-        case SettingChange::BasePath: m_form->basePathEdit->setText(u"другая база.hjt"_s); break;
+        case SettingChange::BasePath:
+            m_form->staffBase().basePathEdit->setText(u"другая база.hjt"_s);
+            break;
         case SettingChange::Prefix:
             m_form->packets().packetPrefixBox->setEditText(u"положить"_s);
             break;

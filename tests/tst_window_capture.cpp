@@ -95,8 +95,8 @@ struct Window
             file.write(staffBytes);
         file.close();
         form = std::make_unique<MainWindow>(&services);
-        form->basePathEdit->setText(staffPath);
-        form->loadBase();
+        form->staffBase().basePathEdit->setText(staffPath);
+        form->staffBase().loadBase();
     }
     ~Window() { form.reset(); }
     MainWindow *operator->() { return form.get(); }
@@ -296,8 +296,8 @@ private slots:
     void noStaffBase()
     {
         Window w;
-        w->basePathEdit->setText(w.folder.filePath(u"нет такой базы.hjt"_s));
-        w->loadBase();
+        w->staffBase().basePathEdit->setText(w.folder.filePath(u"нет такой базы.hjt"_s));
+        w->staffBase().loadBase();
         w.capture(identifyPaste(kRing));
         QCOMPARE(w.services.errors, QStringList());
         QCOMPARE(w.lastAnnouncement(), u"В базу: кольцо ветра, новый предмет"_s);
@@ -389,8 +389,8 @@ private slots:
         QByteArray written = w.captureBytes();
         w.form.reset();
         w.form = std::make_unique<MainWindow>(&w.services);
-        w->basePathEdit->setText(w.staffPath);
-        w->loadBase();
+        w->staffBase().basePathEdit->setText(w.staffPath);
+        w->staffBase().loadBase();
         QVERIFY(w->context().itemIndex.find(u"кольцо ветра") >= 0);
 
         w.showEntries({u"кольцо ветра"_s});

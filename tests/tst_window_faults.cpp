@@ -398,8 +398,8 @@ private slots:
             if (!socket->bound())
                 QSKIP("cannot bind a Unix socket here");
             scenery = std::move(socket);
-            w.form->basePathEdit->setText(path);
-            QTest::mouseClick(w.form->loadBaseButton, Qt::LeftButton);
+            w.form->staffBase().basePathEdit->setText(path);
+            QTest::mouseClick(w.form->staffBase().loadBaseButton, Qt::LeftButton);
             break;
 #else
             QSKIP("no Unix sockets on this system");
@@ -408,8 +408,8 @@ private slots:
         case ReadFault::BaseFolder:
             path = w.dir.filePath(u"base"_s);
             QVERIFY(QDir(w.dir.path()).mkdir(u"base"_s));
-            w.form->basePathEdit->setText(path);
-            QTest::mouseClick(w.form->loadBaseButton, Qt::LeftButton);
+            w.form->staffBase().basePathEdit->setText(path);
+            QTest::mouseClick(w.form->staffBase().loadBaseButton, Qt::LeftButton);
             break;
         }
         checkOneError(w.services, cannotOpen(path));

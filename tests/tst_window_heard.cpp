@@ -158,8 +158,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_form->autoSortCheck->setChecked(false);
         writeBase(u"staff.hjt"_s);
-        m_form->basePathEdit->setText(u"staff.hjt"_s);
-        m_form->clickLoadBase();
+        m_form->staffBase().basePathEdit->setText(u"staff.hjt"_s);
+        m_form->staffBase().loadBase();
         // The list every command starts from: both items of the base.
         setClipboard(u"синий плащ\r\nржавый ключ\r\n"_s);
         m_form->addFromClipboard();
@@ -233,7 +233,7 @@ private slots:
             },
             u"Предметов в списке: 2"_s);
         row(
-            "Загрузить базу", [](MainWindow &form) { form.clickLoadBase(); },
+            "Загрузить базу", [](MainWindow &form) { form.staffBase().loadBase(); },
             u"База стафа загружена: 2 предмета"_s);
     }
     void everyCommandIsHeardOnce()

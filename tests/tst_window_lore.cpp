@@ -93,8 +93,8 @@ struct Window
             file.write(cp1251(baseLines().join(u"\r\n"_s) + u"\r\n"_s));
         file.close();
         form = std::make_unique<MainWindow>(&services);
-        form->basePathEdit->setText(u"staff.hjt"_s);
-        form->loadBase();
+        form->staffBase().basePathEdit->setText(u"staff.hjt"_s);
+        form->staffBase().loadBase();
     }
     ~Window()
     {

@@ -84,8 +84,8 @@ struct Window
         writeFile(staffPath, staffBytes);
         writeFile(clanPath, cp1251(base({kSwordTheirs, kHelmet, kRing})));
         form = std::make_unique<MainWindow>(&services);
-        form->basePathEdit->setText(staffPath);
-        form->loadBase();
+        form->staffBase().basePathEdit->setText(staffPath);
+        form->staffBase().loadBase();
     }
     ~Window() { form.reset(); }
     MainWindow *operator->() { return form.get(); }

@@ -286,7 +286,7 @@ private slots:
     {
         start();
         QCOMPARE(m_services.errors, QStringList());
-        QCOMPARE(m_form->basePathEdit->text(), u"staff.hjt"_s);
+        QCOMPARE(m_form->staffBase().basePathEdit->text(), u"staff.hjt"_s);
         QCOMPARE(m_form->lore().loreView->toPlainText(), u"файл базы не найден"_s);
         QCOMPARE(entries(), QStringList());
         QCOMPARE(m_form->listedNames(), QStringList());
@@ -318,7 +318,7 @@ private slots:
         start();
 
         QCOMPARE(m_services.errors, QStringList());
-        QCOMPARE(m_form->basePathEdit->text(), u"мой стаф.hjt"_s);
+        QCOMPARE(m_form->staffBase().basePathEdit->text(), u"мой стаф.hjt"_s);
         const QRect outer = m_form->frameGeometry();
         QCOMPARE(outer, QRect(-30, -20, 700, 500));
         QCOMPARE(m_form->packets().packetPrefixBox->currentText(), u"кзабр"_s);
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(m_services.errors, QStringList{error});
         // The fields before the bad line are applied, the colours after it are not: a good
         // background before a bad text colour paints the dark controls.
-        QCOMPARE(m_form->basePathEdit->text(), u"base.hjt"_s);
+        QCOMPARE(m_form->staffBase().basePathEdit->text(), u"base.hjt"_s);
         QCOMPARE(m_form->packets().packetPrefixBox->currentText(), prefix);
         QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), background);
         QCOMPARE(m_form->colours().textColourPicker->selectedColour(), kSilver);
@@ -501,7 +501,7 @@ private slots:
     void closeWritesSevenOrNineLines()
     {
         start();
-        m_form->basePathEdit->setText(u"D:/база/staff.hjt"_s);
+        m_form->staffBase().basePathEdit->setText(u"D:/база/staff.hjt"_s);
         m_form->packets().packetPrefixBox->setEditText(u"переслать клан :симв"_s);
         m_form->packets().exchangeOperationBox->setEditText(u"биржа цена"_s);
         m_form->resize(640, 480);
@@ -532,7 +532,7 @@ private slots:
         // And they come back at the next start; an empty line 7 would restore none.
         start();
         QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), 0xFF00000Fu);
-        QCOMPARE(m_form->basePathEdit->text(), u"D:/база/staff.hjt"_s);
+        QCOMPARE(m_form->staffBase().basePathEdit->text(), u"D:/база/staff.hjt"_s);
         QCOMPARE(entries(), (QStringList{u"шлем"_s, u"3. кольцо"_s}));
     }
 
@@ -874,13 +874,13 @@ private slots:
         start();
         m_form->show();
         GatedReads reads(GatedReads::Stops::Looked, 1);
-        m_form->baseReload().setReader(reads.reader());
+        m_form->staffBase().baseReload().setReader(reads.reader());
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
         QTRY_COMPARE(reads.started().size(), 1);
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
         clickListEntry(m_form->itemList, 0);
         QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 12"_s));
-        QVERIFY(m_form->baseReload().pending());
+        QVERIFY(m_form->staffBase().baseReload().pending());
 
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(20), TextEncoding::Utf8Bom));
         QTRY_COMPARE(tableColumn(LevelColumn), QStringList{u"20"_s});
@@ -901,7 +901,7 @@ private slots:
         writeTextFile(u"list.txt"_s, {u"синий плащ"_s}, TextEncoding::Ansi);
         start();
         GatedReads reads(GatedReads::Stops::Looked);
-        m_form->baseReload().setReader(reads.reader());
+        m_form->staffBase().baseReload().setReader(reads.reader());
         for (int level = 15; level <= 18; ++level) {
             writeBytes(u"staff.hjt"_s, encodeLines(baseLines(level), TextEncoding::Utf8Bom));
             // Read each change as it comes: the read before it stops and this one begins.
@@ -913,7 +913,7 @@ private slots:
         reads.open();
         QTRY_COMPARE(tableColumn(LevelColumn), QStringList{u"18"_s});
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
-        QVERIFY(!m_form->baseReload().pending());
+        QVERIFY(!m_form->staffBase().baseReload().pending());
         QCOMPARE(reads.started().size(), 4);
         QCOMPARE(reads.stopped(), 3);
         QCOMPARE(reads.mostAtOnce(), 1);
@@ -929,7 +929,7 @@ private slots:
         start();
         // A read held up by the disk: it ends, whole, only when the gate opens.
         GatedReads reads(GatedReads::Stops::Ignored);
-        m_form->baseReload().setReader(reads.reader());
+        m_form->staffBase().baseReload().setReader(reads.reader());
         const QString other = m_dir->filePath(u"other.hjt"_s);
         writeTextFile(other, baseLines(30), TextEncoding::Utf8Bom);
         m_services.openAnswer = other;
@@ -937,9 +937,9 @@ private slots:
             writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
             QTRY_COMPARE(reads.started().size(), 1);
         };
-        QTest::mouseClick(m_form->chooseBaseButton, Qt::LeftButton);
-        QCOMPARE(m_form->basePathEdit->text(), other);
-        QVERIFY(!m_form->baseReload().pending());
+        QTest::mouseClick(m_form->staffBase().chooseBaseButton, Qt::LeftButton);
+        QCOMPARE(m_form->staffBase().basePathEdit->text(), other);
+        QVERIFY(!m_form->staffBase().baseReload().pending());
         reads.open();
         QTest::qWait(200); // the old file's read ends and hands back level 15
         clickListEntry(m_form->itemList, 0);
@@ -959,7 +959,7 @@ private slots:
         start();
         std::atomic<int> failuresLeft = 2;
         std::atomic<int> tries = 0;
-        m_form->baseReload().setReader([&](const QString &path, const StopToken &stop) {
+        m_form->staffBase().baseReload().setReader([&](const QString &path, const StopToken &stop) {
             ++tries;
             if (failuresLeft-- > 0)
                 throw TarnError(cannotOpenFileMessage(path, u"The file is in use."_s));
@@ -975,7 +975,7 @@ private slots:
             const int before = tries;
             writeBytes(u"staff.hjt"_s, encodeLines(baseLines(level), TextEncoding::Utf8Bom));
             QTRY_VERIFY_WITH_TIMEOUT(tries == before + 1 + int(BaseReload::retryPausesMs.size())
-                                         && !m_form->baseReload().pending(),
+                                         && !m_form->staffBase().baseReload().pending(),
                                      10000);
             QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
         };
@@ -987,7 +987,7 @@ private slots:
         QCOMPARE(m_services.errors.size(), 1); // said once
 
         failuresLeft = 0;
-        QTest::mouseClick(m_form->loadBaseButton, Qt::LeftButton);
+        QTest::mouseClick(m_form->staffBase().loadBaseButton, Qt::LeftButton);
         QCOMPARE(m_form->context().itemIndex.level(1), u"17"_s);
         failEveryTry(18);
         QCOMPARE(m_services.errors.size(), 2);

@@ -5,8 +5,6 @@
 
 #include "app/desktop/backgroundsaver.h"
 #include "app/desktop/basefilewatch.h"
-#include "app/desktop/basereader.h"
-#include "app/desktop/basereload.h"
 #include "app/desktop/uiservices.h"
 #include "app/models/itemindexmodel.h"
 #include "app/widgets/accessibleparts.h"
@@ -66,7 +64,6 @@ private:
     MainWindow *m_form;
 };
 
-const QString staffBaseFilter = u"hjt treepad (*.hjt);;all files (*.*)"_s;
 const QString saveListFilter = u"Text file (*.txt);;All files (*.*)"_s;
 const QString loadListFilter = u"Text files (*.txt);;All files (*.*)"_s;
 
@@ -83,24 +80,13 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
 {
     m_context = new WindowContext(services, this, this);
     // No handler sees a half-loaded base: the start-up's load is finished first.
-    m_context->beforeHandler = [this] { finishBaseLoad(); };
+    m_context->beforeHandler = [this] { m_staffBase->finishBaseLoad(); };
     // Before the first widget: a screen reader that is already listening gets the readings
     // of the window's own widgets from their first event on.
     installAccessibleParts();
     createParts();
     buildForm();
     wireEvents();
-    // The base follows its file: a change saved by another program is read again.
-    m_baseWatch = new BaseFileWatch(this);
-    connect(m_baseWatch, &BaseFileWatch::settledChange, this,
-            [this] { m_context->reportErrors([this] { reloadChangedBase(); }); });
-    m_baseReload = new BaseReload(this);
-    m_baseReload->onLoaded = [this](const QString &path, StaffBaseLoad load) {
-        m_context->reportErrors([&] { takeUpBaseReload(path, std::move(load)); });
-    };
-    m_baseReload->onFailed = [this](const QString &path, const QString &message) {
-        tellFailedReload(path, message);
-    };
     makeAccessible();
     m_context->reportErrors([this] { startUp(); });
     // Changes from here on are saved shortly after they happen; the start-up's own restoring
@@ -110,6 +96,14 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
 
 void MainWindow::createParts()
 {
+    m_staffBase = new StaffBasePart(*m_context,
+                                    {[this] { m_capture->readCaptureFile(); },
+                                     [this](const QString &text, const QString &description) {
+                                         m_lore->showMessage(text, description);
+                                     },
+                                     [this] { RebuildItemTable(); }, [this] { showReloadedBase(); },
+                                     [this](bool loading) { showBaseLoading(loading); }},
+                                    this);
     m_searches = new SearchPart(
         *m_context,
         {[this](const QString &command, const std::function<void()> &change,
@@ -119,13 +113,14 @@ void MainWindow::createParts()
          [this] { return listedNames(); }, [this] { itemList->setFocus(Qt::OtherFocusReason); }},
         this);
     m_lore = new LorePart(*m_context, this);
-    m_capture = new CapturePart(*m_context,
-                                {[this] {
-                                     return QStringList{basePathEdit->text(), m_baseWatch->path()};
-                                 },
-                                 [this] { return itemList->itemModel()->generation(); },
-                                 [this] { return baseLoadPending(); }},
-                                this);
+    m_capture = new CapturePart(
+        *m_context,
+        {[this] {
+             return QStringList{m_staffBase->basePathEdit->text(), m_staffBase->loadedPath()};
+         },
+         [this] { return itemList->itemModel()->generation(); },
+         [this] { return m_staffBase->baseLoadPending(); }},
+        this);
     m_quickSlots = new QuickSlotsPart(
         *m_context,
         {[this] { return itemList->entries(); }, [this] { return listEncoding; },
@@ -136,15 +131,16 @@ void MainWindow::createParts()
         this);
     connect(m_capture, &CapturePart::baseChanged, this, [this] { showReloadedBase(); });
     connect(m_capture, &CapturePart::historyChanged, this, [this] { updateHistoryActions(); });
-    m_merge = new MergePart(
-        *m_context,
-        {[this] { return basePathEdit->text(); }, [this] { return m_capture->captureFilePath(); },
-         [this] { return itemList->itemModel()->generation(); }, [this] { takeUpWrittenBase(); },
-         [this] {
-             m_capture->readCaptureFile();
-             showReloadedBase();
-         }},
-        this);
+    m_merge = new MergePart(*m_context,
+                            {[this] { return m_staffBase->basePathEdit->text(); },
+                             [this] { return m_capture->captureFilePath(); },
+                             [this] { return itemList->itemModel()->generation(); },
+                             [this] { m_staffBase->takeUpWrittenBase(); },
+                             [this] {
+                                 m_capture->readCaptureFile();
+                                 showReloadedBase();
+                             }},
+                            this);
     connect(m_merge, &MergePart::historyChanged, this, [this] { updateHistoryActions(); });
     m_packets = new PacketPart(
         *m_context,
@@ -162,8 +158,7 @@ void MainWindow::createParts()
 MainWindow::~MainWindow()
 {
     // A load still running has its worker waited for before the window's members go.
-    m_baseReader.reset();
-    delete m_baseReload;
+    delete m_staffBase;
 }
 
 bool MainWindow::setItemTableRowFromCode(int row)
@@ -174,11 +169,6 @@ bool MainWindow::setItemTableRowFromCode(int row)
     itemTable->setCurrentCell(row, column);
     itemTableClicked();
     return true;
-}
-
-QString MainWindow::runOpenDialog1()
-{
-    return m_context->services().openFileName(QString(), staffBaseFilter);
 }
 
 QString MainWindow::runSaveDialog1()
@@ -206,9 +196,6 @@ void MainWindow::wireEvents()
     onClick(addButton, &MainWindow::addFromClipboard);
     onClick(replaceButton, &MainWindow::replaceFromClipboard);
     onClick(clearButton, &MainWindow::clearList);
-    onClick(loadBaseButton, &MainWindow::loadBase);
-    onClick(openBaseButton, &MainWindow::openBaseInOutliner);
-    onClick(chooseBaseButton, &MainWindow::chooseBase);
     connect(keyboardLayoutAction, &QAction::triggered, this,
             run(&MainWindow::switchKeyboardLayout));
 
@@ -286,113 +273,9 @@ void MainWindow::switchKeyboardLayout()
     SwitchKeyboardLayout();
 }
 
-void MainWindow::loadBase()
+bool MainWindow::baseLoadPending() const
 {
-    // The old lines go first: a file that cannot be read leaves m_context->base empty, while the
-    // index keeps its rows.
-    supersedeBaseReload();
-    m_context->base.setStaffBase(StaffBase(), ItemIndex());
-    m_baseWatch->watch(basePathEdit->text());
-    takeUpBaseLoad(LoadStaffBase(basePathEdit->text()));
-}
-
-void MainWindow::takeUpWrittenBase()
-{
-    // The base loaded is read again off the window's thread, the table and the lore following
-    // without moving; a base in the field other than the one loaded is loaded as «Загрузить»
-    // loads it.
-    if (!m_baseReader && m_baseWatch->path() == basePathEdit->text())
-        reloadChangedBase();
-    else
-        loadBase();
-}
-
-void MainWindow::takeUpBaseLoad(StaffBaseLoad load)
-{
-    if (load.fileMissing)
-        m_lore->showMessage(baseMissingMessage(), u"Сообщение загрузки базы стафа"_s);
-    m_context->base.setStaffBase(std::move(load.lines), std::move(load.index));
-    m_capture->readCaptureFile();
-    m_context->services().announce(load.fileMissing
-                                       ? baseMissingMessage()
-                                       : baseLoadedSpoken(m_context->base.itemCount(), false));
-}
-
-void MainWindow::startBaseLoad()
-{
-    const QString path = basePathEdit->text();
-    if (staffBaseMissing(path)) {
-        clickLoadBase();
-        return;
-    }
-    // What would stop the load before its first byte is told now, in its place among the
-    // start-up's messages; only a failure while reading comes when the load ends.
-    checkStaffBaseOpens(path);
-    supersedeBaseReload();
-    m_context->base.setStaffBase(StaffBase(), ItemIndex());
-    m_baseWatch->watch(path);
-    m_baseReader = std::make_unique<BaseReader>(path, this, [this] { finishBaseLoad(); });
-    showBaseLoading(true);
-}
-
-void MainWindow::reloadChangedBase()
-{
-    if (m_baseReader) {
-        m_reloadAfterStartLoad = true; // the start-up may have read the file before the change
-        return;
-    }
-    m_baseReload->start(m_baseWatch->path());
-    showBaseLoading(true);
-}
-
-void MainWindow::takeUpBaseReload(const QString &path, StaffBaseLoad load)
-{
-    if (path != m_baseWatch->path())
-        return; // read from a file that is no longer the base
-    showBaseLoading(false);
-    m_context->base.setStaffBase(std::move(load.lines), std::move(load.index));
-    m_capture->readCaptureFile();
-    m_context->services().announce(baseLoadedSpoken(m_context->base.itemCount(), true));
-    m_baseReloadFailed = false;
-    showReloadedBase();
-}
-
-void MainWindow::tellFailedReload(const QString &path, const QString &message)
-{
-    if (path != m_baseWatch->path())
-        return;
-    showBaseLoading(false);
-    // The base in memory stays; the next change of the file is tried again.
-    if (!std::exchange(m_baseReloadFailed, true))
-        m_context->services().showError(message);
-}
-
-void MainWindow::supersedeBaseReload()
-{
-    m_baseReload->cancel();
-    m_reloadAfterStartLoad = false;
-    m_baseReloadFailed = false;
-    if (!m_baseReader)
-        showBaseLoading(false);
-}
-
-void MainWindow::finishBaseLoad()
-{
-    if (!m_baseReader)
-        return;
-    // Taken out first: what runs below never finds the load pending again.
-    const std::unique_ptr<BaseReader> reader = std::move(m_baseReader);
-    const bool waiting = !reader->isReady();
-    if (waiting)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_context->reportErrors([&] { takeUpBaseLoad(reader->take()); });
-    if (waiting)
-        QApplication::restoreOverrideCursor();
-    // The start-up's table step, which waited for the index.
-    m_context->reportErrors([this] { RebuildItemTable(); });
-    showBaseLoading(false);
-    if (std::exchange(m_reloadAfterStartLoad, false))
-        m_context->reportErrors([this] { reloadChangedBase(); });
+    return m_staffBase->baseLoadPending();
 }
 
 void MainWindow::showBaseLoading(bool loading)
@@ -406,22 +289,6 @@ void MainWindow::showBaseLoading(bool loading)
         setWindowTitle(title.chopped(remark.size()));
         unsetCursor();
     }
-}
-
-void MainWindow::openBaseInOutliner()
-{
-    // Only ever an existing local file, by its absolute path: a path is never read as an
-    // address or a command line, and a relative one never reaches the desktop as "file:x",
-    // which some desktops hand to the web browser.
-    m_context->services().openUrl(QUrl::fromLocalFile(existingFilePath(basePathEdit->text())));
-}
-
-void MainWindow::chooseBase()
-{
-    const QString chosen = runOpenDialog1();
-    if (!chosen.isEmpty())
-        basePathEdit->setText(chosen);
-    clickLoadBase();
 }
 
 void MainWindow::openCommunityPage()

@@ -7,6 +7,7 @@
 #include "app/form/packetpart.h"
 #include "app/form/quickslotspart.h"
 #include "app/form/searchpart.h"
+#include "app/form/staffbasepart.h"
 #include "app/form/windowcontext.h"
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
@@ -30,9 +31,6 @@
 #include <optional>
 
 class BackgroundSaver;
-class BaseFileWatch;
-class BaseReader;
-class BaseReload;
 class ColourPicker;
 class CopyBuffer;
 class ItemIndexModel;
@@ -99,27 +97,19 @@ public:
     /// The name search, the property search and the property filter.
     SearchPart &searches() const { return *m_searches; }
 
+    /// The staff base: its path, load, watch and reload.
+    StaffBasePart &staffBase() const { return *m_staffBase; }
     /// True from the start of a background base load at start-up until the window has taken
     /// up its result.
-    bool baseLoadPending() const { return m_baseReader != nullptr; }
-    /// The reload of a changed base file, which nothing waits for.
-    BaseReload &baseReload() const { return *m_baseReload; }
-    /// Takes up the start-up's background base load, waiting for it when it is still running:
-    /// BaseLines and ItemIndex become the loaded ones (or the error is shown), and the item
-    /// table is rebuilt over them. Nothing when no load is pending.
-    void finishBaseLoad();
+    bool baseLoadPending() const;
 
     // ---- Controls -------------------------------------------------------------------------
-    QPushButton *addButton = nullptr;        ///< "Добавить"
-    QPushButton *replaceButton = nullptr;    ///< "Заменить"
-    QPushButton *clearButton = nullptr;      ///< "Очистить"
-    QPushButton *loadBaseButton = nullptr;   ///< "Загрузить"
-    QPushButton *openBaseButton = nullptr;   ///< "Открыть"
-    QPushButton *chooseBaseButton = nullptr; ///< "Выбрать"
-    StatusLabel *countLabel = nullptr;       ///< the entry count, "0 предметов"
-    QLabel *communityLink = nullptr;         ///< the community page link
-    QLineEdit *basePathEdit = nullptr;       ///< the staff base path
-    QCheckBox *autoSortCheck = nullptr;      ///< "АвтоСорт"
+    QPushButton *addButton = nullptr;     ///< "Добавить"
+    QPushButton *replaceButton = nullptr; ///< "Заменить"
+    QPushButton *clearButton = nullptr;   ///< "Очистить"
+    StatusLabel *countLabel = nullptr;    ///< the entry count, "0 предметов"
+    QLabel *communityLink = nullptr;      ///< the community page link
+    QCheckBox *autoSortCheck = nullptr;   ///< "АвтоСорт"
     QFrame *listPanel = nullptr;
     ItemListWidget *itemList = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
     QSplitter *loreSplitter = nullptr;
@@ -175,7 +165,6 @@ public:
 
     // ---- Programmatic clicks: run the clicked control's handler at once ---------------------
     void clickKeyboardLayout() { switchKeyboardLayout(); }
-    void clickLoadBase() { loadBase(); }
     void clickSortByLevel() { sortTableByLevel(); }
     void clickItemList() { itemListClicked(); }
     /// Sets the item table's current row as a click on it would: when `row` differs from the
@@ -184,7 +173,6 @@ public:
     bool setItemTableRowFromCode(int row);
 
     // ---- The three file dialogs; each gives the chosen path, or empty when cancelled --------
-    QString runOpenDialog1(); ///< choose the staff base ("hjt treepad (*.hjt)", file must exist)
     QString runSaveDialog1(); ///< save the list (asks before overwriting)
     QString runOpenDialog2(); ///< load a list (file must exist)
 
@@ -212,9 +200,6 @@ public:
     bool closeWithSaves();
     void SwitchKeyboardLayout();
     void switchKeyboardLayout();
-    void loadBase();
-    void openBaseInOutliner();
-    void chooseBase();
     void openCommunityPage();
 
     // ---- Handlers: the item list and the item table ----------------------------------------
@@ -282,29 +267,8 @@ private:
     /// of the window; their controls are made as the form is built.
     void createParts();
     void buildForm();
-    /// The staff base at `basePathEdit`'s path, read on a worker thread (start-up step 3 in the
-    /// background). A missing file is taken up at once; a file that cannot be opened throws.
-    void startBaseLoad();
-    /// A load's result becomes BaseLines and ItemIndex; a missing file's message goes to the
-    /// lore view.
-    void takeUpBaseLoad(StaffBaseLoad load);
     /// The window tells, in its title and its cursor, that the base is still loading.
     void showBaseLoading(bool loading);
-    /// The base file changed on disk and stood still: it is read again on the worker thread
-    /// while the window answers from the base it has; a load at start still pending is let
-    /// finish first.
-    void reloadChangedBase();
-    /// A reload's result becomes BaseLines and ItemIndex, unless the player has loaded another
-    /// base since; the table and the lore shown follow without moving.
-    void takeUpBaseReload(const QString &path, StaffBaseLoad load);
-    /// The staff base in the path field was written by the program: it is taken up now,
-    /// without waiting for the watch.
-    void takeUpWrittenBase();
-    /// A reload that failed at every try keeps the base and is told once, until a reload
-    /// succeeds or the player loads a base.
-    void tellFailedReload(const QString &path, const QString &message);
-    /// The player loads a base: a reload in flight or waiting to retry is dropped.
-    void supersedeBaseReload();
     /// After a reload: the table's cells from the new base, its current row kept, and the
     /// lore shown (if any) replaced only when its record changed.
     void showReloadedBase();
@@ -321,6 +285,7 @@ private:
     ColoursPart *m_colours = nullptr;
     LorePart *m_lore = nullptr;
     SearchPart *m_searches = nullptr;
+    StaffBasePart *m_staffBase = nullptr;
 
     // ---- Screen reader and keyboard (mainwindowaccess.cpp) ----
     void makeAccessible();
@@ -361,11 +326,6 @@ private:
     void showFilteredList(const QStringList &names);
 
     BaseLoadAtStart m_baseLoadAtStart = BaseLoadAtStart::Waited;
-    std::unique_ptr<BaseReader> m_baseReader; ///< a load of the base while it is pending
-    BaseFileWatch *m_baseWatch = nullptr;     ///< the loaded base file, for changes on disk
-    BaseReload *m_baseReload = nullptr;       ///< a changed base file read again
-    bool m_reloadAfterStartLoad = false;      ///< the file changed while the start-up read it
-    bool m_baseReloadFailed = false;          ///< a reload failed and was told
 
     // ---- Saved state (mainwindowstate.cpp) ----
     /// list.txt stood in the folder at start but could not be read: closing must not replace

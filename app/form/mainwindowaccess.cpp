@@ -189,10 +189,10 @@ void MainWindow::nameControls()
     speak(m_packets->exchangePacketButton,
           u"Пакетные - Биржа: операция над номерами лотов в буфер обмена"_s);
     speak(m_packets->addAllCheck, u"добавить 'все.' в команды пакета"_s);
-    speak(basePathEdit, u"Путь к базе стафа"_s);
-    speak(loadBaseButton, u"Загрузить базу стафа"_s);
-    speak(chooseBaseButton, u"Выбрать файл базы стафа"_s);
-    speak(openBaseButton, u"Открыть базу стафа в её программе"_s);
+    speak(m_staffBase->basePathEdit, u"Путь к базе стафа"_s);
+    speak(m_staffBase->loadBaseButton, u"Загрузить базу стафа"_s);
+    speak(m_staffBase->chooseBaseButton, u"Выбрать файл базы стафа"_s);
+    speak(m_staffBase->openBaseButton, u"Открыть базу стафа в её программе"_s);
     const QList<QPair<QPushButton *, QString>> quotes = {
         {m_packets->quoteBoltButton, u"болт"_s}, {m_packets->quoteGButton, u"г"_s},
         {m_packets->quoteGgButton, u"гг"_s},     {m_packets->quoteSgButton, u"сг"_s},
@@ -256,10 +256,10 @@ void MainWindow::setKeyboardOrder()
         m_quickSlots->saveButton(2),
         m_quickSlots->saveButton(3),
         communityLink,
-        basePathEdit,
-        loadBaseButton,
-        chooseBaseButton,
-        openBaseButton,
+        m_staffBase->basePathEdit,
+        m_staffBase->loadBaseButton,
+        m_staffBase->chooseBaseButton,
+        m_staffBase->openBaseButton,
         m_colours->backgroundColourPicker,
         m_colours->textColourPicker,
     };

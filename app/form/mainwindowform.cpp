@@ -134,15 +134,7 @@ void MainWindow::buildForm()
     m_packets->buildPacketRow(placer);
     m_lore->buildSlotLabel(placer);
     m_packets->buildExchangeRow(placer);
-    basePathEdit = named(new QLineEdit(u"staff.hjt"_s, client), u"basePathEdit"_s);
-    basePathEdit->setToolTip(u"Путь к базе стафа"_s);
-    place(basePathEdit, 8, 370, 208, 22, leftBottom);
-    loadBaseButton = pushButton(client, u"loadBaseButton"_s, u"Загрузить"_s);
-    place(loadBaseButton, 222, 370, 66, 22, leftBottom);
-    chooseBaseButton = pushButton(client, u"chooseBaseButton"_s, u"Выбрать"_s);
-    place(chooseBaseButton, 292, 370, 61, 22, leftBottom);
-    openBaseButton = pushButton(client, u"openBaseButton"_s, u"Открыть"_s);
-    place(openBaseButton, 359, 371, 61, 22, leftBottom);
+    m_staffBase->build(placer);
 
     // Lore quote buttons, bottom right.
     m_packets->buildQuoteButtons(placer);

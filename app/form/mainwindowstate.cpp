@@ -134,7 +134,7 @@ void applySettings(MainWindow &form, const SettingsRead &read)
 {
     const SettingsRecord &record = read.record;
     if (read.has(SettingsField::BasePath))
-        form.basePathEdit->setText(record.basePath);
+        form.staffBase().basePathEdit->setText(record.basePath);
     restoreWindowBounds(form, read);
     if (read.has(SettingsField::Prefix))
         form.packets().packetPrefixBox->setEditText(record.prefix);
@@ -177,7 +177,7 @@ SettingsRecord currentSettings(const MainWindow &form)
 {
     const QRect outer = form.frameGeometry();
     SettingsRecord record;
-    record.basePath = form.basePathEdit->text();
+    record.basePath = form.staffBase().basePathEdit->text();
     record.width = outer.width();
     record.height = outer.height();
     record.top = outer.y();
@@ -211,9 +211,9 @@ void MainWindow::startUp()
     clickKeyboardLayout();
     runReported(*this, [this] { restoreSettings(*this); });
     if (m_baseLoadAtStart == BaseLoadAtStart::InBackground)
-        runReported(*this, [this] { startBaseLoad(); });
+        runReported(*this, [this] { m_staffBase->startBaseLoad(); });
     else
-        runReported(*this, [this] { clickLoadBase(); });
+        runReported(*this, [this] { m_staffBase->loadBase(); });
     setListedNames({});
     m_listFileUnread = !runReported(*this, [this] { restoreList(*this); });
     showListCount(itemList->count());
@@ -271,7 +271,7 @@ void MainWindow::startBackgroundSaves()
     SavedStateWatch watch;
     watch.window = this;
     watch.listModel = itemList->itemModel();
-    watch.lineEdits = {basePathEdit};
+    watch.lineEdits = {m_staffBase->basePathEdit};
     watch.comboBoxes = {m_packets->packetPrefixBox, m_packets->exchangeOperationBox};
     watch.colourPickers = {m_colours->backgroundColourPicker, m_colours->textColourPicker};
     m_backgroundSaver = new BackgroundSaver(std::move(source), watch);

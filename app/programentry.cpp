@@ -76,7 +76,7 @@ int runMainWindow(const ProgramEntry &entry)
     if (claim == SingleInstance::Claim::Owned && instance.listen())
         QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                          [&window] { bringToFront(window); });
-    ShutdownSaves shutdown([&window] { return window.saveForShutdown(); });
+    ShutdownSaves shutdown([&window] { return window.savedState().saveForShutdown(); });
     window.show();
     if (entry.started)
         entry.started(window, instance, shutdown);

@@ -103,12 +103,12 @@ public:
 
     void showEntries(const QStringList &entries)
     {
-        m_form->itemList->setState(listStateOf(entries));
+        m_form->items().itemList->setState(listStateOf(entries));
         QStringList names;
         for (const QString &entry : entries)
             names.append(ItemKey(entry)); // the plain names, as a paste leaves them
-        m_form->setListedNames(names);
-        m_form->RebuildItemTable();
+        m_form->items().setListedNames(names);
+        m_form->items().RebuildItemTable();
         settle();
     }
 
@@ -178,20 +178,20 @@ void setBoxText(QComboBox *box, const QString &text)
 /// Clicks the list or the table at a row, scrolled into view first (not timed).
 void clickListRow(MainWindow &form, int row, ClickTimer &timer)
 {
-    const QModelIndex entry = form.itemList->itemModel()->index(row);
-    form.itemList->scrollTo(entry);
+    const QModelIndex entry = form.items().itemList->itemModel()->index(row);
+    form.items().itemList->scrollTo(entry);
     settle();
-    const QPoint at = form.itemList->visualRect(entry).center();
-    timer.time([&] { QTest::mouseClick(form.itemList->viewport(), Qt::LeftButton, {}, at); });
+    const QPoint at = form.items().itemList->visualRect(entry).center();
+    timer.time([&] { QTest::mouseClick(form.items().itemList->viewport(), Qt::LeftButton, {}, at); });
 }
 
 void clickTableRow(MainWindow &form, int row, ClickTimer &timer)
 {
-    const QModelIndex index = form.itemTable->model()->index(row, 0);
-    form.itemTable->scrollTo(index);
+    const QModelIndex index = form.items().itemTable->model()->index(row, 0);
+    form.items().itemTable->scrollTo(index);
     settle();
-    const QPoint at = form.itemTable->visualRect(index).center();
-    timer.time([&] { QTest::mouseClick(form.itemTable->viewport(), Qt::LeftButton, {}, at); });
+    const QPoint at = form.items().itemTable->visualRect(index).center();
+    timer.time([&] { QTest::mouseClick(form.items().itemTable->viewport(), Qt::LeftButton, {}, at); });
 }
 
 /// A window benchmark: per-click operations report microseconds, heavy ones milliseconds.
@@ -219,11 +219,11 @@ void addPaste(const SuiteConfig &config, const QString &name, int items,
         config, name, items,
         [clipboard](benchmark::State &state, WindowFixture &f) {
             f.services().clipboard = clipboard(f.form().context().itemIndex);
-            f.form().autoSortCheck->setChecked(true);
+            f.form().items().autoSortCheck->setChecked(true);
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                timer.time([&] { f.form().addFromClipboard(); });
+                timer.time([&] { f.form().items().addFromClipboard(); });
             }
         },
         benchmark::kMillisecond);
@@ -270,21 +270,21 @@ void registerClicks(const SuiteConfig &config, int items)
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().copyAll(); });
+                      timer.time([&] { f.form().items().copyAll(); });
               });
     addWindow(config, u"window/copy_selected/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
-                  f.form().selectWholeList(); // every entry selected
+                  f.form().items().selectWholeList(); // every entry selected
                   settle();
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().copySelection(); });
+                      timer.time([&] { f.form().items().copySelection(); });
               });
     addWindow(config, u"window/copy_entry/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().copyTableEntry(); });
+                      timer.time([&] { f.form().items().copyTableEntry(); });
               });
     addWindow(config, u"window/delete_entry/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
@@ -293,9 +293,9 @@ void registerClicks(const SuiteConfig &config, int items)
                   for (auto _ : state) {
                       f.resetList();
                       // A row near the top: every row below it moves up.
-                      f.form().itemList->setCurrentRow(10 + k++ % 50);
+                      f.form().items().itemList->setCurrentRow(10 + k++ % 50);
                       settle();
-                      timer.time([&] { f.form().deleteSelection(); });
+                      timer.time([&] { f.form().items().deleteSelection(); });
                   }
               });
     const auto packet = [&](const QString &name, void (PacketPart::*handler)()) {
@@ -311,8 +311,8 @@ void registerClicks(const SuiteConfig &config, int items)
     packet(u"sort"_s, &PacketPart::copySortPacket);
     addWindow(config, u"window/packet_lore_quote/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
-                  f.form().itemList->setCurrentRow(int(f.entries().size() / 2));
-                  f.form().itemListClicked();
+                  f.form().items().itemList->setCurrentRow(int(f.entries().size() / 2));
+                  f.form().items().ShowItemLore();
                   settle();
                   ClickTimer timer(state);
                   for (auto _ : state)
@@ -322,7 +322,7 @@ void registerClicks(const SuiteConfig &config, int items)
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().itemTable->viewport()->repaint(); });
+                      timer.time([&] { f.form().items().itemTable->viewport()->repaint(); });
               });
     // Whole-base searches: the search, the new list and its table.
     addWindow(
@@ -363,9 +363,9 @@ void registerListWork(const SuiteConfig &config, int items)
                 ClickTimer timer(state);
                 int k = 0;
                 for (auto _ : state) {
-                    f.form().itemList->setState(listStateOf(lists[k++ % 2]));
+                    f.form().items().itemList->setState(listStateOf(lists[k++ % 2]));
                     settle();
-                    timer.time([&] { f.form().RebuildItemTable(); });
+                    timer.time([&] { f.form().items().RebuildItemTable(); });
                 }
             },
             benchmark::kMillisecond);
@@ -376,7 +376,7 @@ void registerListWork(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                timer.time([&] { f.form().sortTableByLevel(); });
+                timer.time([&] { f.form().items().sortTableByLevel(); });
             }
         },
         benchmark::kMillisecond);
@@ -388,12 +388,12 @@ void registerListWork(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                f.form().pasteLines = paste;
+                f.form().items().pasteLines = paste;
                 // The parse with the list's one read before it and one write after it.
                 timer.time([&] {
-                    ListState list = f.form().itemList->state();
-                    f.form().ParsePastedLines(list);
-                    f.form().itemList->setState(list);
+                    ListState list = f.form().items().itemList->state();
+                    f.form().items().ParsePastedLines(list);
+                    f.form().items().itemList->setState(list);
                 });
             }
         },
@@ -406,7 +406,7 @@ void registerListWork(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                ItemListWidget *list = f.form().itemList;
+                ItemListWidget *list = f.form().items().itemList;
                 list->itemModel()->setEntries(list->entries().mid(1));
                 timer.time([&] { f.saver().saveNow(); });
             }
@@ -421,12 +421,12 @@ void registerListWork(const SuiteConfig &config, int items)
                 ClickTimer timer(state);
                 for (auto _ : state) {
                     f.resetList();
-                    f.form().itemList->setCurrentRow(listEntryCount / 2);
-                    f.form().deleteSelection();
+                    f.form().items().itemList->setCurrentRow(listEntryCount / 2);
+                    f.form().items().deleteSelection();
                     if (redo)
-                        f.form().undoLastStep();
+                        f.form().items().undoLastStep();
                     settle();
-                    timer.time([&] { redo ? f.form().redoLastStep() : f.form().undoLastStep(); });
+                    timer.time([&] { redo ? f.form().items().redoLastStep() : f.form().items().undoLastStep(); });
                 }
             },
             benchmark::kMillisecond);

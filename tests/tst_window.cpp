@@ -160,15 +160,15 @@ private slots:
         QVERIFY(m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(m_form->centralWidget()->size(), QSize(892, 395));
         QVERIFY(!m_form->packets().addAllCheck->isChecked());
-        QVERIFY(m_form->autoSortCheck->isChecked());
-        QCOMPARE(m_form->itemList->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(m_form->items().autoSortCheck->isChecked());
+        QCOMPARE(m_form->items().itemList->selectionMode(), QAbstractItemView::ExtendedSelection);
         // The list's own model keeps the entries in the order the commands give them.
-        QVERIFY(qobject_cast<const ItemListModel *>(m_form->itemList->model()));
-        QCOMPARE(m_form->itemList->width(), 211);
-        QCOMPARE(m_form->itemTable->columnCount(), 4);
-        QCOMPARE(m_form->itemTable->rowCount(), 1);
-        QCOMPARE(m_form->itemTable->columnWidth(0), 152);
-        QCOMPARE(m_form->itemTable->rowHeight(0), 24);
+        QVERIFY(qobject_cast<const ItemListModel *>(m_form->items().itemList->model()));
+        QCOMPARE(m_form->items().itemList->width(), 211);
+        QCOMPARE(m_form->items().itemTable->columnCount(), 4);
+        QCOMPARE(m_form->items().itemTable->rowCount(), 1);
+        QCOMPARE(m_form->items().itemTable->columnWidth(0), 152);
+        QCOMPARE(m_form->items().itemTable->rowHeight(0), 24);
         QCOMPARE(m_form->packets().packetPrefixBox->count(), 13);
         QCOMPARE(m_form->packets().exchangeOperationBox->count(), 5);
         QCOMPARE(m_form->packets().packetPostfixBox->count(), 2);
@@ -316,22 +316,22 @@ private slots:
             return fired;
         };
         using Fired = QMap<QString, int>;
-        QCOMPARE(press(m_form->itemList, Qt::Key_C, Qt::ControlModifier),
+        QCOMPARE(press(m_form->items().itemList, Qt::Key_C, Qt::ControlModifier),
                  (Fired{{u"copyAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemList, Qt::Key_S, Qt::ControlModifier),
+        QCOMPARE(press(m_form->items().itemList, Qt::Key_S, Qt::ControlModifier),
                  (Fired{{u"sortListAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemList, Qt::Key_Delete, {}), (Fired{{u"deleteAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemList, Qt::Key_A, Qt::ControlModifier),
+        QCOMPARE(press(m_form->items().itemList, Qt::Key_Delete, {}), (Fired{{u"deleteAction"_s, 1}}));
+        QCOMPARE(press(m_form->items().itemList, Qt::Key_A, Qt::ControlModifier),
                  (Fired{{u"selectAllAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemList, Qt::Key_V, Qt::ControlModifier),
+        QCOMPARE(press(m_form->items().itemList, Qt::Key_V, Qt::ControlModifier),
                  (Fired{{u"pasteAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemList, Qt::Key_X, Qt::ControlModifier),
+        QCOMPARE(press(m_form->items().itemList, Qt::Key_X, Qt::ControlModifier),
                  (Fired{{u"cutAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemTable, Qt::Key_C, Qt::ControlModifier),
+        QCOMPARE(press(m_form->items().itemTable, Qt::Key_C, Qt::ControlModifier),
                  (Fired{{u"copyRowAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemTable, Qt::Key_S, Qt::ControlModifier),
+        QCOMPARE(press(m_form->items().itemTable, Qt::Key_S, Qt::ControlModifier),
                  (Fired{{u"sortByLevelAction"_s, 1}}));
-        QCOMPARE(press(m_form->itemTable, Qt::Key_Delete, {}), (Fired{{u"deleteRowAction"_s, 1}}));
+        QCOMPARE(press(m_form->items().itemTable, Qt::Key_Delete, {}), (Fired{{u"deleteRowAction"_s, 1}}));
         QCOMPARE(press(m_form->searches().nameSearch, Qt::Key_C, Qt::ControlModifier), Fired{});
         QCOMPARE(press(m_form->searches().propertyFilterBox, Qt::Key_S, Qt::ControlModifier),
                  Fired{});
@@ -373,13 +373,13 @@ private slots:
         const int memoWidth = m_form->lore().loreView->width();
         m_form->resize(m_form->size() + QSize(100, 0));
         QTRY_COMPARE(m_form->lore().loreView->width(), memoWidth + 100);
-        QCOMPARE(m_form->itemList->width(), 211);
+        QCOMPARE(m_form->items().itemList->width(), 211);
         QCOMPARE(m_form->searches().propertyFilterBox->width(), m_form->loreSplitter->width());
     }
 
     void colourPickers()
     {
-        const QList<QWidget *> dark = {m_form->itemList, m_form->searches().propertyFilterBox,
+        const QList<QWidget *> dark = {m_form->items().itemList, m_form->searches().propertyFilterBox,
                                        m_form->lore().loreView, m_form->searches().nameSearch,
                                        m_form->searches().propertySearchBox};
         // From code: no change event, nothing recoloured.
@@ -441,8 +441,8 @@ private slots:
     void captionsStayWholeAtThisScaling()
     {
         writeBase(u"staff.hjt"_s);
-        appendListEntry(m_form->itemList, u"синий плащ"_s);
-        m_form->RebuildItemTable();
+        appendListEntry(m_form->items().itemList, u"синий плащ"_s);
+        m_form->items().RebuildItemTable();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         const qreal ratio = m_form->devicePixelRatioF();
@@ -469,7 +469,7 @@ private slots:
                          <= label->contentsRect().width(),
                      qPrintable(label->objectName()));
         }
-        const auto *table = m_form->itemTable;
+        const auto *table = m_form->items().itemTable;
         for (const int column : {int(ClassColumn), int(LevelColumn)}) {
             const QString widest = column == LevelColumn ? u"50"_s : u"Лк"_s;
             QVERIFY(table->fontMetrics().horizontalAdvance(widest) < table->columnWidth(column));

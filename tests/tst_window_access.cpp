@@ -77,7 +77,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
 
-    QStringList entries() const { return listEntries(m_form->itemList); }
+    QStringList entries() const { return listEntries(m_form->items().itemList); }
 
 private slots:
     void init()
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_services = FakeUiServices();
         m_form = std::make_unique<MainWindow>(&m_services);
-        m_form->autoSortCheck->setChecked(false);
+        m_form->items().autoSortCheck->setChecked(false);
         m_form->context().setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s},
                                         {u"кольцо"_s, u"5"_s, u"Вн Ва Сл"_s, u"3 2 5"_s}});
     }
@@ -184,12 +184,12 @@ private slots:
     void windowKeysCollideWithNoMenuKey()
     {
         QList<QKeySequence> menuKeys;
-        for (const QMenu *menu : {m_form->listMenu, m_form->tableMenu}) {
+        for (const QMenu *menu : {m_form->items().listMenu, m_form->items().tableMenu}) {
             for (const QAction *action : menu->actions())
                 menuKeys.append(action->shortcut());
         }
         QSet<QString> seen;
-        for (const MainWindow::WindowKey &key : m_form->windowKeys()) {
+        for (const WindowAccess::WindowKey &key : m_form->access().windowKeys()) {
             QVERIFY2(!menuKeys.contains(key.key), qPrintable(key.key.toString()));
             QVERIFY2(!seen.contains(key.key.toString()), qPrintable(key.key.toString()));
             seen.insert(key.key.toString());
@@ -204,25 +204,25 @@ private slots:
     void windowKeysRunTheirCommands()
     {
         activate();
-        m_form->itemList->setFocus();
+        m_form->items().itemList->setFocus();
         m_services.clipboard = u"шлем\r\nкольцо\r\n"_s;
-        QTest::keyClick(m_form->itemList, Qt::Key_F2); // Добавить
+        QTest::keyClick(m_form->items().itemList, Qt::Key_F2); // Добавить
         QCOMPARE(entries(), (QStringList{u"шлем"_s, u"кольцо"_s}));
         QCOMPARE(focusedName(), u"itemList"_s);
-        QTest::keyClick(m_form->itemList, Qt::Key_F5); // Пакетные
+        QTest::keyClick(m_form->items().itemList, Qt::Key_F5); // Пакетные
         QCOMPARE(m_services.clipboard, u" шлем\r\n кольцо\r\n\r\n"_s);
-        QTest::keyClick(m_form->itemList, Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier);
+        QTest::keyClick(m_form->items().itemList, Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier);
         QCOMPARE(m_services.messages.size(), 1);                          // slot 1 saved
-        QTest::keyClick(m_form->itemList, Qt::Key_F4, Qt::ShiftModifier); // Очистить
+        QTest::keyClick(m_form->items().itemList, Qt::Key_F4, Qt::ShiftModifier); // Очистить
         QVERIFY(entries().isEmpty());
-        QTest::keyClick(m_form->itemList, Qt::Key_1, Qt::AltModifier); // load slot 1
+        QTest::keyClick(m_form->items().itemList, Qt::Key_1, Qt::AltModifier); // load slot 1
         QCOMPARE(entries(), (QStringList{u"шлем"_s, u"кольцо"_s}));
         m_services.clipboard = u"шлем\r\n"_s;
-        QTest::keyClick(m_form->itemList, Qt::Key_F3); // Заменить
+        QTest::keyClick(m_form->items().itemList, Qt::Key_F3); // Заменить
         QCOMPARE(entries(), QStringList{u"шлем"_s});
         QCOMPARE(focusedName(), u"itemList"_s);
 
-        QTest::keyClick(m_form->itemList, Qt::Key_F8);
+        QTest::keyClick(m_form->items().itemList, Qt::Key_F8);
         QCOMPARE(focusedName(), u"nameSearch"_s);
         QCOMPARE(m_form->searches().nameSearch->selectedText(),
                  m_form->searches().nameSearch->text());
@@ -245,8 +245,8 @@ private slots:
     {
         activate();
         m_services.clipboard = u"шлем\r\n"_s;
-        m_form->addButton->setFocus();
-        QTest::keyClick(m_form->addButton, Qt::Key_Return);
+        m_form->items().addButton->setFocus();
+        QTest::keyClick(m_form->items().addButton, Qt::Key_Return);
         QCOMPARE(entries(), QStringList{u"шлем"_s});
         QCOMPARE(focusedName(), u"addButton"_s);
     }
@@ -267,14 +267,14 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         activate();
-        QWidget *view = onTable ? static_cast<QWidget *>(m_form->itemTable)
-                                : static_cast<QWidget *>(m_form->itemList);
-        QMenu *menu = onTable ? m_form->tableMenu : m_form->listMenu;
+        QWidget *view = onTable ? static_cast<QWidget *>(m_form->items().itemTable)
+                                : static_cast<QWidget *>(m_form->items().itemList);
+        QMenu *menu = onTable ? m_form->items().tableMenu : m_form->items().listMenu;
         view->setFocus();
         QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->activeAction(), menu->actions().first());
-        QVERIFY(!(onTable ? m_form->listMenu : m_form->tableMenu)->isVisible());
+        QVERIFY(!(onTable ? m_form->items().listMenu : m_form->items().tableMenu)->isVisible());
         menu->close();
     }
 
@@ -285,17 +285,17 @@ private slots:
         m_form->context().setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s}});
         m_services.clipboard = u"шлем\r\nкольцо\r\n"_s;
         m_services.announcements.clear(); // the start-up's word on the base
-        m_form->addFromClipboard();
-        QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
-        QCOMPARE(m_form->countLabel->accessibleName(), u"2 предмета"_s);
+        m_form->items().addFromClipboard();
+        QCOMPARE(m_form->items().countLabel->text(), u"2 предметов"_s);
+        QCOMPARE(m_form->items().countLabel->accessibleName(), u"2 предмета"_s);
         QCOMPARE(m_services.announcements, QStringList{u"Предметов в списке: 2"_s});
         // The list's description leaves the count to the announcement and to the screen
         // reader's own count of the list: said there too, it would be said twice.
-        QCOMPARE(m_form->itemList->accessibleDescription(),
+        QCOMPARE(m_form->items().itemList->accessibleDescription(),
                  u"Контекстное меню: клавиша Menu или Shift+F10."_s);
 
-        m_form->itemList->setCurrentRow(1);
-        m_form->ShowItemLore(); // «кольцо» is not in the base
+        m_form->items().itemList->setCurrentRow(1);
+        m_form->items().ShowItemLore(); // «кольцо» is not in the base
         QCOMPARE(m_form->lore().slot->accessibleName(), u"Слот не определён"_s);
         QCOMPARE(m_form->lore().loreView->accessibleDescription(),
                  u"Предмета «кольцо» нет в базе стафа"_s);
@@ -304,14 +304,14 @@ private slots:
     void entryNotInTheBaseSaysSo()
     {
         m_services.clipboard = u"шлем\r\nщит\r\n"_s;
-        m_form->addFromClipboard();
-        m_form->itemList->setCurrentRow(1);
-        const QAbstractItemModel *list = m_form->itemList->model();
+        m_form->items().addFromClipboard();
+        m_form->items().itemList->setCurrentRow(1);
+        const QAbstractItemModel *list = m_form->items().itemList->model();
         QCOMPARE(list->index(1, 0).data(Qt::AccessibleTextRole).toString(), u"щит, нет в базе"_s);
-        m_form->itemList->setCurrentRow(0);
+        m_form->items().itemList->setCurrentRow(0);
         QVERIFY(!list->index(0, 0).data(Qt::AccessibleTextRole).isValid());
         // The table says the same, and tells the best class in words.
-        const QAbstractItemModel *table = m_form->itemTable->model();
+        const QAbstractItemModel *table = m_form->items().itemTable->model();
         QCOMPARE(table->index(1, 0).data(Qt::AccessibleTextRole).toString(), u"щит, нет в базе"_s);
         QCOMPARE(table->index(0, 1).data(Qt::AccessibleTextRole).toString(),
                  u"Вн, лучший класс: воины"_s);
@@ -321,7 +321,7 @@ private slots:
     void slotDescriptionFollowsItsHint()
     {
         m_services.clipboard = u"шлем\r\n"_s;
-        m_form->addFromClipboard();
+        m_form->items().addFromClipboard();
         m_form->quickSlots().quickSave(2);
         QVERIFY2(m_form->quickSlots().loadButton(2)->accessibleDescription().startsWith(
                      m_form->quickSlots().loadButton(2)->toolTip()),

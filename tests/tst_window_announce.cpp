@@ -79,14 +79,14 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_services = FakeUiServices();
         m_form = std::make_unique<MainWindow>(&m_services);
-        m_form->autoSortCheck->setChecked(false);
+        m_form->items().autoSortCheck->setChecked(false);
         writeBase(u"staff.hjt"_s);
         m_form->staffBase().basePathEdit->setText(u"staff.hjt"_s);
         m_form->staffBase().loadBase();
         // The list every command starts from: both items of the base.
         m_services.clipboard = u"синий плащ\r\nржавый ключ\r\n"_s;
-        m_form->addFromClipboard();
-        m_form->itemList->setCurrentRow(0);
+        m_form->items().addFromClipboard();
+        m_form->items().itemList->setCurrentRow(0);
         m_services.announcements.clear();
     }
     void cleanup()
@@ -106,35 +106,35 @@ private slots:
             "Добавить",
             [](MainWindow &form, FakeUiServices &desk) {
                 desk.clipboard = u"щит\r\n"_s;
-                form.addFromClipboard();
+                form.items().addFromClipboard();
             },
             u"Предметов в списке: 3"_s);
         row(
             "Заменить",
             [](MainWindow &form, FakeUiServices &desk) {
                 desk.clipboard = u"щит\r\n"_s;
-                form.replaceFromClipboard();
+                form.items().replaceFromClipboard();
             },
             u"Предметов в списке: 1"_s);
         row(
-            "Очистить", [](MainWindow &form, FakeUiServices &) { form.clearList(); },
+            "Очистить", [](MainWindow &form, FakeUiServices &) { form.items().clearList(); },
             u"Список пуст"_s);
         row(
-            "Удалить", [](MainWindow &form, FakeUiServices &) { form.deleteSelection(); },
+            "Удалить", [](MainWindow &form, FakeUiServices &) { form.items().deleteSelection(); },
             u"Предметов в списке: 1"_s);
         row(
             "Вырезать",
             [](MainWindow &form, FakeUiServices &) {
-                form.selectWholeList();
-                form.cutSelection();
+                form.items().selectWholeList();
+                form.items().cutSelection();
             },
             u"Список пуст"_s);
         row(
-            "Сортировать", [](MainWindow &form, FakeUiServices &) { form.sortListByName(); },
+            "Сортировать", [](MainWindow &form, FakeUiServices &) { form.items().sortListByName(); },
             u"Предметов в списке: 2"_s);
         row(
             "Сортировка по уровню",
-            [](MainWindow &form, FakeUiServices &) { form.sortTableByLevel(); },
+            [](MainWindow &form, FakeUiServices &) { form.items().sortTableByLevel(); },
             u"Предметов в списке: 2"_s);
         row(
             "поиск по имени",
@@ -163,18 +163,18 @@ private slots:
         row(
             "Отменить",
             [](MainWindow &form, FakeUiServices &desk) {
-                form.clearList();
+                form.items().clearList();
                 desk.announcements.clear();
-                form.undoLastStep();
+                form.items().undoLastStep();
             },
             u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
             [](MainWindow &form, FakeUiServices &desk) {
-                form.clearList();
-                form.undoLastStep();
+                form.items().clearList();
+                form.items().undoLastStep();
                 desk.announcements.clear();
-                form.redoLastStep();
+                form.items().redoLastStep();
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
@@ -184,16 +184,16 @@ private slots:
             "Сорт", [](MainWindow &form, FakeUiServices &) { form.packets().copySortPacket(); },
             u"Пакет в буфере обмена: 4 строки"_s);
         row(
-            "Копировать", [](MainWindow &form, FakeUiServices &) { form.copySelection(); },
+            "Копировать", [](MainWindow &form, FakeUiServices &) { form.items().copySelection(); },
             u"Скопировано в буфер обмена: 1 строка"_s);
         row(
-            "Копировать все", [](MainWindow &form, FakeUiServices &) { form.copyAll(); },
+            "Копировать все", [](MainWindow &form, FakeUiServices &) { form.items().copyAll(); },
             u"Скопировано в буфер обмена: 2 строки"_s);
         row(
             "Сохранить список",
             [](MainWindow &form, FakeUiServices &desk) {
                 desk.saveAnswer = u"мой список.txt"_s;
-                form.saveList();
+                form.items().saveList();
             },
             u"Список сохранён в файл мой список.txt"_s);
         row(
@@ -201,7 +201,7 @@ private slots:
             [](MainWindow &form, FakeUiServices &desk) {
                 writeTextFile(u"другой.txt"_s, {u"щит"_s}, TextEncoding::Ansi);
                 desk.openAnswer = u"другой.txt"_s;
-                form.loadListFromFile();
+                form.items().loadListFromFile();
             },
             u"Предметов в списке: 1"_s);
         // The box of the quick save speaks by itself.
@@ -212,7 +212,7 @@ private slots:
             "быстрая загрузка",
             [](MainWindow &form, FakeUiServices &desk) {
                 form.quickSlots().quickSave(1);
-                form.clearList();
+                form.items().clearList();
                 desk.announcements.clear();
                 form.quickSlots().quickLoad(1);
             },
@@ -233,7 +233,7 @@ private slots:
             "Загрузить список, не читается",
             [](MainWindow &form, FakeUiServices &desk) {
                 desk.openAnswer = u"нет такого.txt"_s;
-                form.context().guarded([&] { form.loadListFromFile(); });
+                form.context().guarded([&] { form.items().loadListFromFile(); });
             },
             QString());
     }
@@ -249,7 +249,7 @@ private slots:
     void failedCommandSaysNothingMore()
     {
         m_services.openAnswer = u"нет такого.txt"_s;
-        m_form->context().guarded([this] { m_form->loadListFromFile(); });
+        m_form->context().guarded([this] { m_form->items().loadListFromFile(); });
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.announcements.isEmpty());
     }
@@ -257,23 +257,23 @@ private slots:
     /// The labels keep their own words: the count label shows "N предметов" whatever is told.
     void labelsStayAsTheyWere()
     {
-        m_form->clearList();
-        m_form->undoLastStep();
-        QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
-        QCOMPARE(m_form->countLabel->accessibleName(), m_services.announcements.last());
+        m_form->items().clearList();
+        m_form->items().undoLastStep();
+        QCOMPARE(m_form->items().countLabel->text(), u"2 предметов"_s);
+        QCOMPARE(m_form->items().countLabel->accessibleName(), m_services.announcements.last());
     }
 
     /// A cell or entry that shows nothing has words of its own.
     void emptyCellsHaveWords()
     {
         m_services.clipboard = u"Вы используете:\r\n"_s; // a header line: a blank entry
-        m_form->addFromClipboard();
-        const QAbstractItemModel *list = m_form->itemList->model();
+        m_form->items().addFromClipboard();
+        const QAbstractItemModel *list = m_form->items().itemList->model();
         const int blank = list->rowCount() - 1;
-        QCOMPARE(listEntry(m_form->itemList, blank).trimmed(), QString());
-        m_form->itemList->setCurrentRow(blank);
+        QCOMPARE(listEntry(m_form->items().itemList, blank).trimmed(), QString());
+        m_form->items().itemList->setCurrentRow(blank);
         QCOMPARE(list->index(blank, 0).data(Qt::AccessibleTextRole).toString(), u"нет предмета"_s);
-        const QAbstractItemModel *table = m_form->itemTable->model();
+        const QAbstractItemModel *table = m_form->items().itemTable->model();
         QCOMPARE(table->index(blank, 0).data(Qt::AccessibleTextRole).toString(), u"нет предмета"_s);
         QCOMPARE(table->index(blank, 2).data(Qt::AccessibleTextRole).toString(), u"нет уровня"_s);
         for (int row = 0; row < table->rowCount(); ++row) {

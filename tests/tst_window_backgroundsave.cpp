@@ -95,14 +95,14 @@ private:
     {
         m_form.reset();
         m_form = std::make_unique<MainWindow>(&m_services);
-        m_form->autoSortCheck->setChecked(false);
+        m_form->items().autoSortCheck->setChecked(false);
     }
-    QStringList entries() const { return listEntries(m_form->itemList); }
+    QStringList entries() const { return listEntries(m_form->items().itemList); }
     BackgroundSaver *saver() const { return m_form->findChild<BackgroundSaver *>(); }
     void paste(const QString &text, QPushButton *button = nullptr)
     {
         m_services.clipboard = text;
-        (button ? button : m_form->addButton)->click();
+        (button ? button : m_form->items().addButton)->click();
     }
 
 private slots:
@@ -150,18 +150,18 @@ private slots:
 
         switch (change) {
         case ListChange::Add: paste(u"кольцо\r\n"_s); break;
-        case ListChange::Replace: paste(u"кольцо\r\n"_s, m_form->replaceButton); break;
-        case ListChange::Clear: m_form->clearButton->click(); break;
-        case ListChange::Delete: m_form->deleteAction->trigger(); break;
+        case ListChange::Replace: paste(u"кольцо\r\n"_s, m_form->items().replaceButton); break;
+        case ListChange::Clear: m_form->items().clearButton->click(); break;
+        case ListChange::Delete: m_form->items().deleteAction->trigger(); break;
         case ListChange::Cut:
-            m_form->itemList->setCurrentRow(1);
-            m_form->cutAction->trigger();
+            m_form->items().itemList->setCurrentRow(1);
+            m_form->items().cutAction->trigger();
             break;
-        case ListChange::SortedMode: m_form->sortListAction->trigger(); break;
-        case ListChange::TableSort: m_form->sortByLevelAction->trigger(); break;
+        case ListChange::SortedMode: m_form->items().sortListAction->trigger(); break;
+        case ListChange::TableSort: m_form->items().sortByLevelAction->trigger(); break;
         case ListChange::LoadListFile:
             m_services.openAnswer = u"other.txt"_s;
-            m_form->loadListAction->trigger();
+            m_form->items().loadListAction->trigger();
             break;
         case ListChange::LoadQuickSlot: m_form->quickSlots().loadButton(1)->click(); break;
         case ListChange::NameSearch:
@@ -205,8 +205,8 @@ private slots:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         // Whatever showing the window wrote first.
-        QTRY_COMPARE(fileLines(u"settings.ini"_s), m_form->savedSettingsLines());
-        const QStringList before = m_form->savedSettingsLines();
+        QTRY_COMPARE(fileLines(u"settings.ini"_s), m_form->savedState().savedSettingsLines());
+        const QStringList before = m_form->savedState().savedSettingsLines();
 
         switch (change) {
         case SettingChange::BasePath:
@@ -225,8 +225,8 @@ private slots:
         case SettingChange::Move: m_form->move(m_form->pos() + QPoint(37, 21)); break;
         case SettingChange::Resize: m_form->resize(m_form->size() + QSize(45, 33)); break;
         }
-        QTRY_VERIFY(m_form->savedSettingsLines() != before);
-        QTRY_COMPARE(fileLines(u"settings.ini"_s), m_form->savedSettingsLines());
+        QTRY_VERIFY(m_form->savedState().savedSettingsLines() != before);
+        QTRY_COMPARE(fileLines(u"settings.ini"_s), m_form->savedState().savedSettingsLines());
         QVERIFY(m_services.errors.isEmpty());
     }
 
@@ -238,7 +238,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             paste(u"1. кольцо\r\n"_s); // a numbered line is added every time
         paste(pastedList(5000));
-        m_form->sortListAction->trigger();
+        m_form->items().sortListAction->trigger();
         QCOMPARE(entries().size(), 3 + 4 + 5000);
         QCOMPARE(fileLines(u"list.txt"_s), kStartList);
         QTRY_COMPARE(fileLines(u"list.txt"_s), entries());

@@ -118,15 +118,15 @@ struct Window
     /// The list holds `entries`; the first is chosen, and its lore shown.
     void showEntries(const QStringList &entries)
     {
-        fillList(form->itemList, entries);
-        form->setListedNames(entries);
-        form->RebuildItemTable();
-        form->itemList->setCurrentRow(0);
-        form->itemListClicked();
+        fillList(form->items().itemList, entries);
+        form->items().setListedNames(entries);
+        form->items().RebuildItemTable();
+        form->items().itemList->setCurrentRow(0);
+        form->items().ShowItemLore();
     }
     QString tableLevel(int row) const
     {
-        return readItemTableRow(form->itemTable, row)[LevelColumn];
+        return readItemTableRow(form->items().itemTable, row)[LevelColumn];
     }
     /// The change window the last capture opened, if it is open.
     CaptureView *shownView() const
@@ -170,7 +170,7 @@ private slots:
 
         w->searches().nameSearch->setText(u"кольцо"_s);
         QTest::keyClick(w->searches().nameSearch, Qt::Key_Return);
-        QCOMPARE(listEntries(w->itemList), QStringList{u"кольцо ветра"_s});
+        QCOMPARE(listEntries(w->items().itemList), QStringList{u"кольцо ветра"_s});
     }
 
     /// An item of the staff base captured anew wins over it; captured again, its node is
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(!view->isVisible());
         w->searches().nameSearch->setText(u"меч"_s);
         QTest::keyClick(w->searches().nameSearch, Qt::Key_Return);
-        QCOMPARE(listEntries(w->itemList), QStringList{u"длинный меч"_s});
+        QCOMPARE(listEntries(w->items().itemList), QStringList{u"длинный меч"_s});
 
         // Captured once more, with the helmet after it in one paste: the sword's node is
         // replaced where it stands and the helmet appended after it.
@@ -229,19 +229,19 @@ private slots:
     {
         Window w;
         w.capture(identifyPaste(kRing));
-        QVERIFY(w->undoAction->isEnabled());
-        w->undoAction->trigger();
+        QVERIFY(w->items().undoAction->isEnabled());
+        w->items().undoAction->trigger();
         QVERIFY(!QFile::exists(w.capturePath()));
         QCOMPARE(w->context().itemIndex.find(u"кольцо ветра"), -1);
         QCOMPARE(w.lastAnnouncement(), u"Отменено: В базу, кольцо ветра"_s);
-        QVERIFY(!w->undoAction->isEnabled());
+        QVERIFY(!w->items().undoAction->isEnabled());
 
         w.capture(identifyPaste(kRing));
         const QByteArray withRing = w.captureBytes();
         w.showEntries({u"длинный меч"_s});
         w.capture(identifyPaste(kNewSword));
         QCOMPARE(w->lore().loreView->toPlainText(), kNewSword.join(u'\n'));
-        w->undoAction->trigger();
+        w->items().undoAction->trigger();
         QCOMPARE(w.captureBytes(), withRing);
         QCOMPARE(w->lore().loreView->toPlainText(), kOldSword.join(u'\n'));
 
@@ -249,7 +249,7 @@ private slots:
         w.capture(identifyPaste(kNewSword));
         const QByteArray withSword = w.captureBytes();
         w.showEntries({u"шлем стража"_s});
-        w->undoAction->trigger();
+        w->items().undoAction->trigger();
         QCOMPARE(w.captureBytes(), withSword);
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
     }
@@ -312,17 +312,17 @@ private slots:
         Window w;
         w.capture(identifyPaste(kRing));
         const QByteArray withRing = w.captureBytes();
-        QVERIFY(!w->redoAction->isEnabled());
-        w->undoAction->trigger();
+        QVERIFY(!w->items().redoAction->isEnabled());
+        w->items().undoAction->trigger();
         QVERIFY(!QFile::exists(w.capturePath()));
-        QVERIFY(w->redoAction->isEnabled());
-        w->redoAction->trigger();
+        QVERIFY(w->items().redoAction->isEnabled());
+        w->items().redoAction->trigger();
         QCOMPARE(w.services.errors, QStringList());
         QCOMPARE(w.lastAnnouncement(), u"Возвращено: В базу, кольцо ветра"_s);
         QCOMPARE(w.captureBytes(), withRing);
         QVERIFY(w->context().itemIndex.find(u"кольцо ветра") >= 0);
-        QVERIFY(!w->redoAction->isEnabled());
-        QVERIFY(w->undoAction->isEnabled());
+        QVERIFY(!w->items().redoAction->isEnabled());
+        QVERIFY(w->items().undoAction->isEnabled());
 
         // The player adds a node of their own in an outliner; the undo keeps it, and the file
         // stays one the outliner and the next capture can open.
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(file.open(QIODevice::Append));
         file.write(own);
         file.close();
-        w->undoAction->trigger();
+        w->items().undoAction->trigger();
         QCOMPARE(w.services.errors, QStringList());
         QVERIFY(w.captureBytes().startsWith("<Treepad version"));
         QVERIFY(w.captureBytes().endsWith(own));
@@ -359,7 +359,7 @@ private slots:
         QCOMPARE(w->lore().loreView->toPlainText(), capital.join(u'\n'));
         w->searches().nameSearch->setText(u"меч"_s);
         QTest::keyClick(w->searches().nameSearch, Qt::Key_Return);
-        QCOMPARE(listEntries(w->itemList), QStringList{u"Длинный меч"_s});
+        QCOMPARE(listEntries(w->items().itemList), QStringList{u"Длинный меч"_s});
     }
 
     /// Shift+F2 runs it in the whole window, and says so to a screen reader and in the help.
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(w->capture().captureAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
         QVERIFY(w->capture().captureAction->whatsThis().contains(u"Клавиша Shift+F2"_s));
         QVERIFY(w->capture().captureAction->toolTip().contains(u"Shift+F2"_s));
-        QVERIFY(w->keysHelp().contains(
+        QVERIFY(w->access().keysHelp().contains(
             u"Shift+F2: В базу: опознанные предметы из буфера обмена в файл staff-new.hjt"_s));
         w->show();
         w->activateWindow();

@@ -42,7 +42,7 @@ struct Window
     {
         QDir::setCurrent(folder.isEmpty() ? dir.path() : folder);
         form = std::make_unique<MainWindow>(&services);
-        form->autoSortCheck->setChecked(false);
+        form->items().autoSortCheck->setChecked(false);
     }
     ~Window()
     {
@@ -50,11 +50,11 @@ struct Window
         QDir::setCurrent(oldFolder);
     }
 
-    QStringList entries() const { return listEntries(form->itemList); }
+    QStringList entries() const { return listEntries(form->items().itemList); }
     void paste(const QString &text)
     {
         services.clipboard = text;
-        QTest::mouseClick(form->addButton, Qt::LeftButton);
+        QTest::mouseClick(form->items().addButton, Qt::LeftButton);
     }
     /// The window still works after a failure: a paste adds its entry and sets the count.
     void checkUsable()
@@ -63,7 +63,7 @@ struct Window
         const QStringList before = entries();
         paste(u"новый предмет"_s);
         QCOMPARE(entries(), before + QStringList{u"новый предмет"_s});
-        QCOMPARE(form->countLabel->text(), u"%1 предметов"_s.arg(before.size() + 1));
+        QCOMPARE(form->items().countLabel->text(), u"%1 предметов"_s.arg(before.size() + 1));
         QCOMPARE(services.errors.size(), errors);
     }
 };
@@ -161,7 +161,7 @@ private slots:
         }
 
         w.services.saveAnswer = chosen;
-        w.form->saveListAction->trigger();
+        w.form->items().saveListAction->trigger();
         checkOneError(w.services, cannotCreate(chosen));
         QCOMPARE(w.entries(), list);
         if (hasOldFile)
@@ -219,7 +219,7 @@ private slots:
         // The list goes into a list file elsewhere.
         const QString elsewhere = outside.filePath(u"спасённый.txt"_s);
         w.services.saveAnswer = elsewhere;
-        w.form->saveListAction->trigger();
+        w.form->items().saveListAction->trigger();
         QCOMPARE(w.services.errors.size(), 2);
         QCOMPARE(readTextFile(elsewhere).lines, list);
         w.services.errors.clear();
@@ -312,7 +312,7 @@ private slots:
         w.paste(u"сапоги скорохода"_s);
         if (chosen) {
             w.services.saveAnswer = link;
-            w.form->saveListAction->trigger();
+            w.form->items().saveListAction->trigger();
             QCOMPARE(w.services.errors, QStringList());
             QCOMPARE(readTextFile(target).lines, w.entries());
             QVERIFY(QFileInfo(link).isSymLink());
@@ -352,7 +352,7 @@ private slots:
         Window w;
         w.paste(u"шлем\r\nкольцо\r\n"_s);
         const QStringList list = w.entries();
-        const QStringList names = w.form->listedNames();
+        const QStringList names = w.form->items().listedNames();
         std::unique_ptr<Scenery> scenery;
         QString path;
         switch (fault) {
@@ -389,7 +389,7 @@ private slots:
             if (!QFileInfo::exists(path))
                 QSKIP("no /proc file system here");
             w.services.openAnswer = path;
-            w.form->loadListAction->trigger();
+            w.form->items().loadListAction->trigger();
             break;
         case ReadFault::BaseSocket: {
 #ifdef Q_OS_UNIX
@@ -414,7 +414,7 @@ private slots:
         }
         checkOneError(w.services, cannotOpen(path));
         QCOMPARE(w.entries(), list);
-        QCOMPARE(w.form->listedNames(), names);
+        QCOMPARE(w.form->items().listedNames(), names);
         w.services.errors.clear();
         w.checkUsable();
     }
@@ -452,7 +452,7 @@ private slots:
         w.services.errors.clear();
         w.checkUsable();
         if (file == u"list.txt"_s) {
-            QTest::mouseClick(w.form->clearButton, Qt::LeftButton); // "Очистить"
+            QTest::mouseClick(w.form->items().clearButton, Qt::LeftButton); // "Очистить"
             w.form->show();
             w.form->close();
             QVERIFY(w.services.errors.isEmpty());

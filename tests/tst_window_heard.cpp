@@ -156,14 +156,14 @@ private slots:
         m_form = std::make_unique<MainWindow>(); // the real desktop services
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_form->autoSortCheck->setChecked(false);
+        m_form->items().autoSortCheck->setChecked(false);
         writeBase(u"staff.hjt"_s);
         m_form->staffBase().basePathEdit->setText(u"staff.hjt"_s);
         m_form->staffBase().loadBase();
         // The list every command starts from: both items of the base.
         setClipboard(u"синий плащ\r\nржавый ключ\r\n"_s);
-        m_form->addFromClipboard();
-        m_form->itemList->setCurrentRow(0);
+        m_form->items().addFromClipboard();
+        m_form->items().itemList->setCurrentRow(0);
         heard.clear();
     }
     void cleanup()
@@ -184,26 +184,26 @@ private slots:
             "Добавить",
             [](MainWindow &form) {
                 setClipboard(u"щит\r\n"_s);
-                form.addFromClipboard();
+                form.items().addFromClipboard();
             },
             u"Предметов в списке: 3"_s);
         row(
-            "Очистить", [](MainWindow &form) { form.clearList(); }, u"Список пуст"_s);
+            "Очистить", [](MainWindow &form) { form.items().clearList(); }, u"Список пуст"_s);
         row(
             "Отменить",
             [](MainWindow &form) {
-                form.clearList();
+                form.items().clearList();
                 heard.clear();
-                form.undoLastStep();
+                form.items().undoLastStep();
             },
             u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
             [](MainWindow &form) {
-                form.clearList();
-                form.undoLastStep();
+                form.items().clearList();
+                form.items().undoLastStep();
                 heard.clear();
-                form.redoLastStep();
+                form.items().redoLastStep();
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
@@ -227,7 +227,7 @@ private slots:
             "быстрая загрузка",
             [](MainWindow &form) {
                 closingBoxes([&] { form.quickSlots().quickSave(1); });
-                form.clearList();
+                form.items().clearList();
                 heard.clear();
                 form.quickSlots().quickLoad(1);
             },
@@ -256,7 +256,7 @@ private slots:
         QTest::newRow("быстрое сохранение")
             << Command([](MainWindow &form) { form.quickSlots().quickSave(1); });
         QTest::newRow("Загрузить список, не читается") << Command([](MainWindow &form) {
-            form.context().guarded([&] { form.showListFile(u"нет такого.txt"_s); });
+            form.context().guarded([&] { form.items().showListFile(u"нет такого.txt"_s); });
         });
     }
     void boxesSpeakAlone()
@@ -270,8 +270,8 @@ private slots:
     /// «Сравнить» opens a window, which the screen reader speaks by its title as it comes up.
     void comparisonIsHeardByItsWindow()
     {
-        m_form->itemList->selectAll();
-        m_form->compareSelected();
+        m_form->items().itemList->selectAll();
+        m_form->items().compareSelected();
         QCOMPARE(spokenWords(), QStringList());
         const QString title = u"Сравнение: «синий плащ» и «ржавый ключ»"_s;
         QVERIFY(std::any_of(heard.cbegin(), heard.cend(), [&](const HeardEvent &event) {

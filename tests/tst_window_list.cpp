@@ -51,7 +51,7 @@ struct Window
     {
         QDir::setCurrent(dir.path());
         form = std::make_unique<MainWindow>(&services);
-        form->autoSortCheck->setChecked(false);
+        form->items().autoSortCheck->setChecked(false);
         form->context().setItemIndex({{u"шлем"_s, u"10"_s, u"Вн Ма"_s, u"5 3"_s},
                                       {u"амулет"_s, u"20"_s, u"Сет Ма"_s, u"1 2"_s},
                                       {u"кольцо"_s, u"5"_s, u"Вн Ва Сл"_s, u"3 2 5"_s}});
@@ -65,19 +65,19 @@ struct Window
     MainWindow &operator*() { return *form; }
     MainWindow *operator->() { return form.get(); }
 
-    QStringList entries() const { return listEntries(form->itemList); }
+    QStringList entries() const { return listEntries(form->items().itemList); }
     QStringList column(int c) const
     {
         QStringList cells;
-        for (int r = 0; r < form->itemTable->rowCount(); ++r)
-            cells.append(readItemTableRow(form->itemTable, r)[c]);
+        for (int r = 0; r < form->items().itemTable->rowCount(); ++r)
+            cells.append(readItemTableRow(form->items().itemTable, r)[c]);
         return cells;
     }
     QList<int> selectedRows() const
     {
         QList<int> rows;
-        for (int i = 0; i < form->itemList->count(); ++i) {
-            if (isEntrySelected(form->itemList, i))
+        for (int i = 0; i < form->items().itemList->count(); ++i) {
+            if (isEntrySelected(form->items().itemList, i))
                 rows.append(i);
         }
         return rows;
@@ -86,7 +86,7 @@ struct Window
     void paste(const QString &text)
     {
         services.clipboard = text;
-        QTest::mouseClick(form->addButton, Qt::LeftButton);
+        QTest::mouseClick(form->items().addButton, Qt::LeftButton);
     }
     /// Shows the window and makes it the active one, so that context-menu shortcuts work.
     bool showActive()
@@ -98,8 +98,8 @@ struct Window
     /// A user's click on entry `row` of the list (the table follows, as the lore view does).
     void clickEntry(int row)
     {
-        clickListEntry(form->itemList, row);
-        form->setItemTableRowFromCode(row);
+        clickListEntry(form->items().itemList, row);
+        form->items().setItemTableRowFromCode(row);
     }
 };
 
@@ -117,35 +117,35 @@ private slots:
         Window w;
         w.paste(u"  12. (5 д.) шлем [3]\r\nкольцо ...светится\r\n<на шее> амулет\r\nКОЛЬЦО\r\n"_s);
         QCOMPARE(w.entries(), (QStringList{u"12. шлем"_s, u"кольцо"_s, u"амулет"_s}));
-        QCOMPARE(w->listedNames(), (QStringList{u"шлем"_s, u"кольцо"_s, u"амулет"_s}));
-        QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
+        QCOMPARE(w->items().listedNames(), (QStringList{u"шлем"_s, u"кольцо"_s, u"амулет"_s}));
+        QCOMPARE(w->items().countLabel->text(), u"3 предметов"_s);
         QCOMPARE(w.column(0), w.entries());
         QCOMPARE(w.column(1), (QStringList{u"Вн Ма"_s, u"Вн Ва Сл"_s, u"Сет Ма"_s}));
         QCOMPARE(w.column(2), (QStringList{u"10"_s, u"5"_s, u"20"_s}));
         QCOMPARE(w.column(3), (QStringList{u"5 3"_s, u"3 2 5"_s, u"1 2"_s}));
-        QCOMPARE(w->pasteLines,
+        QCOMPARE(w->items().pasteLines,
                  (QStringList{u"12. (5 д.) шлем [3]"_s, u"кольцо ...светится"_s,
                               u"<на шее> амулет"_s, u"КОЛЬЦО"_s}));
 
         // "Заменить" with "АвтоСорт": the list comes back in the table's level order.
-        w->autoSortCheck->setChecked(true);
+        w->items().autoSortCheck->setChecked(true);
         w.services.clipboard = u"кольцо\nмеч\nамулет\n12. шлем"_s;
-        QTest::mouseClick(w->replaceButton, Qt::LeftButton);
+        QTest::mouseClick(w->items().replaceButton, Qt::LeftButton);
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"12. шлем"_s, u"кольцо"_s, u"меч"_s}));
         QCOMPARE(w.column(0), w.entries());
         QCOMPARE(w.column(2), (QStringList{u"20"_s, u"10"_s, u"5"_s, u" "_s}));
-        QCOMPARE(w->listedNames(), (QStringList{u"кольцо"_s, u"меч"_s, u"амулет"_s, u"шлем"_s}));
-        QCOMPARE(w->countLabel->text(), u"4 предметов"_s);
+        QCOMPARE(w->items().listedNames(), (QStringList{u"кольцо"_s, u"меч"_s, u"амулет"_s, u"шлем"_s}));
+        QCOMPARE(w->items().countLabel->text(), u"4 предметов"_s);
 
         // An empty clipboard: "Добавить" adds nothing, "Заменить" empties the list.
         w.services.clipboard.clear();
-        QTest::mouseClick(w->addButton, Qt::LeftButton);
+        QTest::mouseClick(w->items().addButton, Qt::LeftButton);
         QCOMPARE(w.entries().size(), 4);
-        QTest::mouseClick(w->replaceButton, Qt::LeftButton);
+        QTest::mouseClick(w->items().replaceButton, Qt::LeftButton);
         QVERIFY(w.entries().isEmpty());
-        QVERIFY(w->listedNames().isEmpty());
+        QVERIFY(w->items().listedNames().isEmpty());
         QCOMPARE(w.column(0), QStringList{QString()});
-        QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
+        QCOMPARE(w->items().countLabel->text(), u"0 предметов"_s);
     }
 
     void pasteBreaksLinesOnlyAtCrAndLf_data()
@@ -172,22 +172,22 @@ private slots:
         Window w;
         w.paste(u"старый"_s);
         w.services.clipboard = clipboard;
-        QTest::mouseClick(w->replaceButton, Qt::LeftButton);
+        QTest::mouseClick(w->items().replaceButton, Qt::LeftButton);
         QCOMPARE(w.entries(), entries);
-        QCOMPARE(w->pasteLines, entries); // the trimmed lines as the parser read them
-        QCOMPARE(w->countLabel->text(), countText(entries.size()));
+        QCOMPARE(w->items().pasteLines, entries); // the trimmed lines as the parser read them
+        QCOMPARE(w->items().countLabel->text(), countText(entries.size()));
     }
 
     void clearKeepsNamesAndLeavesOneRow()
     {
         Window w;
         w.paste(u"меч\nщит"_s);
-        QTest::mouseClick(w->clearButton, Qt::LeftButton);
+        QTest::mouseClick(w->items().clearButton, Qt::LeftButton);
         QVERIFY(w.entries().isEmpty());
-        QCOMPARE(w->itemTable->rowCount(), 1);
-        QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
-        QCOMPARE(w->listedNames(), (QStringList{u"меч"_s, u"щит"_s}));
-        QVERIFY(w->pasteLines.isEmpty());
+        QCOMPARE(w->items().itemTable->rowCount(), 1);
+        QCOMPARE(w->items().countLabel->text(), u"0 предметов"_s);
+        QCOMPARE(w->items().listedNames(), (QStringList{u"меч"_s, u"щит"_s}));
+        QVERIFY(w->items().pasteLines.isEmpty());
     }
 
     void deleteFromTheList_data()
@@ -216,24 +216,24 @@ private slots:
         QVERIFY(w.showActive());
         w.clickEntry(clicked);
         if (ctrlClicked >= 0) {
-            clickListEntry(w->itemList, ctrlClicked, Qt::ControlModifier);
+            clickListEntry(w->items().itemList, ctrlClicked, Qt::ControlModifier);
         }
-        w->itemList->setFocus();
+        w->items().itemList->setFocus();
         // The focused entry's lore is shown once, whether or not the table's row moved: the
         // lore view changes as often as in one showing.
         int loreChanges = 0;
         connect(w->lore().loreView, &QPlainTextEdit::textChanged, this,
                 [&loreChanges] { ++loreChanges; });
-        w->ShowItemLore();
+        w->items().ShowItemLore();
         const int oneShowing = std::exchange(loreChanges, 0);
         QVERIFY(oneShowing > 0);
-        QTest::keyClick(w->itemList, Qt::Key_Delete);
+        QTest::keyClick(w->items().itemList, Qt::Key_Delete);
         QCOMPARE(loreChanges, oneShowing);
         QCOMPARE(w.entries(), after);
         QCOMPARE(w.column(0), after);
-        QCOMPARE(w->itemList->currentRow(), focused);
+        QCOMPARE(w->items().itemList->currentRow(), focused);
         QVERIFY(w.selectedRows().contains(focused) || after.size() - 1 == focused);
-        QCOMPARE(w->countLabel->text(), count);
+        QCOMPARE(w->items().countLabel->text(), count);
     }
 
     void deleteFromTheTableRemovesTheListsFocusedEntry()
@@ -243,28 +243,28 @@ private slots:
         QVERIFY(w.showActive());
         w.clickEntry(1);
         // The table's current row elsewhere: Del still removes list entry 1 and table row 1.
-        w->itemTable->setCurrentCell(3, 0);
-        w->itemTable->setFocus();
-        QTest::keyClick(w->itemTable, Qt::Key_Delete);
+        w->items().itemTable->setCurrentCell(3, 0);
+        w->items().itemTable->setFocus();
+        QTest::keyClick(w->items().itemTable, Qt::Key_Delete);
         QCOMPARE(w.entries(), (QStringList{u"a"_s, u"c"_s, u"d"_s, u"e"_s}));
         QCOMPARE(w.column(0), w.entries());
-        QCOMPARE(w->itemList->currentRow(), 2);
+        QCOMPARE(w->items().itemList->currentRow(), 2);
         QCOMPARE(w.selectedRows(), QList<int>{2});
-        QCOMPARE(w->countLabel->text(), u"4 предметов"_s);
+        QCOMPARE(w->items().countLabel->text(), u"4 предметов"_s);
     }
 
     void deleteOfTheOnlyEntryAndOfNothing()
     {
         Window w;
         w.paste(u"меч"_s);
-        w->deleteAction->trigger();
+        w->items().deleteAction->trigger();
         QVERIFY(w.entries().isEmpty());
-        QCOMPARE(w->itemTable->rowCount(), 1);
+        QCOMPARE(w->items().itemTable->rowCount(), 1);
         QCOMPARE(w.column(0), QStringList{QString()});
-        QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
-        w->countLabel->setText(u"x"_s);
-        w->deleteAction->trigger(); // an empty list: nothing happens
-        QCOMPARE(w->countLabel->text(), u"x"_s);
+        QCOMPARE(w->items().countLabel->text(), u"0 предметов"_s);
+        w->items().countLabel->setText(u"x"_s);
+        w->items().deleteAction->trigger(); // an empty list: nothing happens
+        QCOMPARE(w->items().countLabel->text(), u"x"_s);
         QVERIFY(w.services.errors.isEmpty());
     }
 
@@ -275,16 +275,16 @@ private slots:
         w.clickEntry(0);
         w.paste(u"b"_s); // already listed ignoring case: nothing added
         QCOMPARE(w.entries().size(), 3);
-        w->setItemTableRowFromCode(1);
-        QCOMPARE(w->itemList->currentRow(), 1);
+        w->items().setItemTableRowFromCode(1);
+        QCOMPARE(w->items().itemList->currentRow(), 1);
         QVERIFY(w.selectedRows().contains(1));
 
         // A numbered entry pasted twice: its second row leads the list to the first one.
         w.paste(u"5. шлем\n5. шлем"_s);
         QCOMPARE(w.column(0).mid(3), (QStringList{u"5. шлем"_s, u"5. шлем"_s}));
         QCOMPARE(w.column(2).mid(3), (QStringList{u"10"_s, u"10"_s}));
-        w->setItemTableRowFromCode(4);
-        QCOMPARE(w->itemList->currentRow(), 3);
+        w->items().setItemTableRowFromCode(4);
+        QCOMPARE(w->items().itemList->currentRow(), 3);
         QCOMPARE(w.selectedRows(), QList<int>{3}); // «B», focused before, was deselected
     }
 
@@ -293,26 +293,26 @@ private slots:
         Window w;
         w.paste(u"меч\nкинжал\nщит"_s);
         w.services.clipboard = u"sentinel"_s;
-        w->copyAction->trigger(); // nothing selected: the clipboard stays
+        w->items().copyAction->trigger(); // nothing selected: the clipboard stays
         QCOMPARE(w.services.clipboard, u"sentinel"_s);
 
         QVERIFY(w.showActive());
         w.clickEntry(0);
-        clickListEntry(w->itemList, 2, Qt::ControlModifier);
-        w->copyAction->trigger();
+        clickListEntry(w->items().itemList, 2, Qt::ControlModifier);
+        w->items().copyAction->trigger();
         QCOMPARE(w.services.clipboard, u"меч\r\nщит\r"_s);
-        w->copyAllAction->trigger();
+        w->items().copyAllAction->trigger();
         QCOMPARE(w.services.clipboard, u"меч\r\nкинжал\r\nщит\r\n"_s);
 
-        w->itemTable->setCurrentCell(1, 0);
-        w->copyRowAction->trigger();
+        w->items().itemTable->setCurrentCell(1, 0);
+        w->items().copyRowAction->trigger();
         QCOMPARE(w.services.clipboard, u"кинжал\r"_s);
 
-        w->cutAction->trigger(); // cut: the two selected go, the count stays
+        w->items().cutAction->trigger(); // cut: the two selected go, the count stays
         QCOMPARE(w.services.clipboard, u"меч\r\nщит\r"_s);
         QCOMPARE(w.entries(), QStringList{u"кинжал"_s});
         QCOMPARE(w.column(0), QStringList{u"кинжал"_s});
-        QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
+        QCOMPARE(w->items().countLabel->text(), u"3 предметов"_s);
     }
 
     void shortcutsBelongToTheirControl()
@@ -322,32 +322,32 @@ private slots:
         QVERIFY(w.showActive());
 
         // Ctrl+S in the table sorts the table by level; the list follows it.
-        w->itemTable->setFocus();
-        QTest::keyClick(w->itemTable, Qt::Key_S, Qt::ControlModifier);
+        w->items().itemTable->setFocus();
+        QTest::keyClick(w->items().itemTable, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(w.column(0), (QStringList{u"амулет"_s, u"кольцо"_s, u"бусы"_s, u"Щит"_s}));
         QCOMPARE(w.entries(), w.column(0));
-        QVERIFY(!w->itemList->itemModel()->isSorted());
+        QVERIFY(!w->items().itemList->itemModel()->isSorted());
 
         // Ctrl+C in the table copies its current row.
-        w->itemTable->setCurrentCell(3, 0);
-        QTest::keyClick(w->itemTable, Qt::Key_C, Qt::ControlModifier);
+        w->items().itemTable->setCurrentCell(3, 0);
+        QTest::keyClick(w->items().itemTable, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(w.services.clipboard, u"Щит\r"_s);
 
         // Ctrl+S in the list switches its sorted mode on.
-        w->itemList->setFocus();
-        QTest::keyClick(w->itemList, Qt::Key_S, Qt::ControlModifier);
-        QVERIFY(w->itemList->itemModel()->isSorted());
+        w->items().itemList->setFocus();
+        QTest::keyClick(w->items().itemList, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(w->items().itemList->itemModel()->isSorted());
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"бусы"_s, u"кольцо"_s, u"Щит"_s}));
         QCOMPARE(w.column(0), w.entries());
 
         // Ctrl+A then Ctrl+C in the list copy every entry the list's way.
-        QTest::keyClick(w->itemList, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(w->itemList, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(w->items().itemList, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->items().itemList, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(w.services.clipboard, u"амулет\r\nбусы\r\nкольцо\r\nЩит\r"_s);
 
         // Ctrl+V in the list pastes; in another field it does not reach the list.
         w.services.clipboard = u"ведро"_s;
-        QTest::keyClick(w->itemList, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(w->items().itemList, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(w.entries().size(), 5);
         QCOMPARE(w.entries()[2], u"ведро"_s); // sorted mode places it
         w.services.clipboard = u"топор"_s;
@@ -360,8 +360,8 @@ private slots:
     void sortedModeWithAutoSort()
     {
         Window w;
-        w->sortListAction->trigger();
-        w->autoSortCheck->setChecked(true);
+        w->items().sortListAction->trigger();
+        w->items().autoSortCheck->setChecked(true);
         w.paste(u"кольцо\nамулет\n12. шлем"_s);
         // The list is alphabetical while the table keeps the level order.
         QCOMPARE(w.entries(), (QStringList{u"12. шлем"_s, u"амулет"_s, u"кольцо"_s}));
@@ -373,42 +373,42 @@ private slots:
         Window w;
         w.paste(u"меч\nщит"_s);
         w.services.saveAnswer = w.dir.filePath(u"spisok"_s);
-        w->saveListAction->trigger();
+        w->items().saveListAction->trigger();
         QCOMPARE(readBytes(w.dir.filePath(u"spisok.txt"_s)),
                  QByteArray("\xEC\xE5\xF7\r\n\xF9\xE8\xF2\r\n"));
         // "spisok.txt" now exists: saving as "spisok" again asks before replacing it.
         w.paste(u"лук"_s);
         w.services.questionAnswer = false;
-        w->saveListAction->trigger();
+        w->items().saveListAction->trigger();
         QCOMPARE(w.services.questions.size(), 1);
         QCOMPARE(readBytes(w.dir.filePath(u"spisok.txt"_s)),
                  QByteArray("\xEC\xE5\xF7\r\n\xF9\xE8\xF2\r\n"));
         w.services.questionAnswer = true;
-        w->saveListAction->trigger();
+        w->items().saveListAction->trigger();
         QCOMPARE(w.services.questions.size(), 2);
         QCOMPARE(readBytes(w.dir.filePath(u"spisok.txt"_s)).count("\r\n"), 3);
         w.services.saveAnswer.clear();
-        w->saveListAction->trigger(); // cancelled
+        w->items().saveListAction->trigger(); // cancelled
         QCOMPARE(w.services.saveFilters.size(), 4);
 
         const QString utf16 = w.dir.filePath(u"u16.txt"_s);
         writeBytes(utf16, QByteArray("\xFF\xFE\x31\x00\x2E\x00\x20\x00\x30\x04\r\x00\n\x00", 14));
         w.services.openAnswer = utf16;
-        w->countLabel->setText(u"x"_s);
-        w->loadListAction->trigger();
+        w->items().countLabel->setText(u"x"_s);
+        w->items().loadListAction->trigger();
         QCOMPARE(w.entries(), QStringList{u"1. а"_s});
-        QCOMPARE(w->listedNames(), QStringList{u"1. а"_s});
+        QCOMPARE(w->items().listedNames(), QStringList{u"1. а"_s});
         QCOMPARE(w.column(0), QStringList{u"1. а"_s});
-        QCOMPARE(w->listEncoding, TextEncoding::Utf16LeBom);
-        QCOMPARE(w->countLabel->text(), u"x"_s);
+        QCOMPARE(w->items().listEncoding, TextEncoding::Utf16LeBom);
+        QCOMPARE(w->items().countLabel->text(), u"x"_s);
 
         // The remembered encoding is used for the next save.
         w.services.saveAnswer = w.dir.filePath(u"back.txt"_s);
-        w->saveListAction->trigger();
+        w->items().saveListAction->trigger();
         QCOMPARE(readBytes(w.dir.filePath(u"back.txt"_s)), readBytes(utf16));
 
         w.services.openAnswer = w.dir.filePath(u"missing.txt"_s);
-        w->loadListAction->trigger();
+        w->items().loadListAction->trigger();
         QCOMPARE(w.services.errors.size(), 1);
         QVERIFY(w.services.errors[0].startsWith(u"Cannot open file \""_s));
         QCOMPARE(w.entries(), QStringList{u"1. а"_s});
@@ -435,18 +435,18 @@ private slots:
         QCOMPARE(w->quickSlots().loadButton(1)->toolTip(), u"Список 1 (пусто)"_s);
 
         // Loading: a missing slot does nothing; slot 2 brings its lines back.
-        QTest::mouseClick(w->clearButton, Qt::LeftButton);
-        w->setListedNames({u"x"_s});
+        QTest::mouseClick(w->items().clearButton, Qt::LeftButton);
+        w->items().setListedNames({u"x"_s});
         QTest::mouseClick(w->quickSlots().loadButton(3), Qt::LeftButton);
         QVERIFY(w.entries().isEmpty());
         QTest::mouseClick(w->quickSlots().loadButton(2), Qt::LeftButton);
         QCOMPARE(w.entries(), (QStringList{u"меч"_s, u"щит"_s}));
-        QCOMPARE(w->listedNames(), w.entries());
+        QCOMPARE(w->items().listedNames(), w.entries());
         QCOMPARE(w.column(0), w.entries());
-        QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
+        QCOMPARE(w->items().countLabel->text(), u"0 предметов"_s);
         QCOMPARE(w->quickSlots().loadButton(2)->toolTip(), u"Список 2 (2 записи)"_s);
 
-        QTest::mouseClick(w->clearButton, Qt::LeftButton);
+        QTest::mouseClick(w->items().clearButton, Qt::LeftButton);
         QTest::mouseClick(w->quickSlots().saveButton(3),
                           Qt::LeftButton); // an empty list writes an empty file
         QCOMPARE(readBytes(u"save3.txt"_s), QByteArray());
@@ -457,8 +457,8 @@ private slots:
     {
         Window w;
         w.paste(u"кольцо\nамулет\nшлем"_s);
-        w->itemTable->resize(231, 290);
-        const QImage image = w->itemTable->viewport()->grab().toImage();
+        w->items().itemTable->resize(231, 290);
+        const QImage image = w->items().itemTable->viewport()->grab().toImage();
         const auto pixel = [&image](int x, int row) {
             return image.pixelColor(x, row * 24 + 2).rgb() & 0xFFFFFF;
         };
@@ -476,25 +476,25 @@ private slots:
             const QCursor *cursor = QGuiApplication::overrideCursor();
             cursors.append(cursor ? cursor->shape() : Qt::ArrowCursor);
         };
-        connect(w->itemList->itemModel(), &QAbstractItemModel::rowsInserted, this, watchCursor);
+        connect(w->items().itemList->itemModel(), &QAbstractItemModel::rowsInserted, this, watchCursor);
         const QString huge = QString(3'000'000, u'ж') + u"\u2029"_s + QString(3'000'000, u'з');
-        w->autoSortCheck->setChecked(true);
+        w->items().autoSortCheck->setChecked(true);
         w.paste(u"щит\r\n"_s + huge + u"\r\n"_s);
         QCOMPARE(w.entries(), (QStringList{u"щит"_s, huge}));
-        QCOMPARE(w->listedNames(), (QStringList{u"щит"_s, huge}));
+        QCOMPARE(w->items().listedNames(), (QStringList{u"щит"_s, huge}));
         QCOMPARE(w.column(0), w.entries());
-        QCOMPARE(w->pasteLines.value(1), huge);
+        QCOMPARE(w->items().pasteLines.value(1), huge);
         QVERIFY(!cursors.isEmpty());
         QVERIFY(std::all_of(cursors.cbegin(), cursors.cend(),
                             [](Qt::CursorShape shape) { return shape == Qt::WaitCursor; }));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
         // list.txt keeps the entry whole, and the next start restores it whole.
-        QVERIFY(w->closeWithSaves());
+        QVERIFY(w->savedState().closeWithSaves());
         FakeUiServices services;
         MainWindow next(&services);
-        QCOMPARE(next.itemList->count(), 2);
-        QCOMPARE(listEntry(next.itemList, 1), huge);
+        QCOMPARE(next.items().itemList->count(), 2);
+        QCOMPARE(listEntry(next.items().itemList, 1), huge);
         QVERIFY(services.errors.isEmpty());
     }
 
@@ -562,9 +562,9 @@ private slots:
         QVERIFY(w.showActive());
         w.clickEntry(1);
         const QStringList before = w.entries();
-        const QStringList namesBefore = w->listedNames();
+        const QStringList namesBefore = w->items().listedNames();
         const QStringList levelsBefore = w.column(LevelColumn);
-        QVERIFY(!w->redoAction->isEnabled());
+        QVERIFY(!w->items().redoAction->isEnabled());
 
         w.services.clipboard = u"амулет"_s;
         writeTextFile(u"save1.txt"_s, {u"лук"_s}, TextEncoding::Ansi);
@@ -583,26 +583,26 @@ private slots:
             QTest::keyClick(field, Qt::Key_Return);
         }
         QCOMPARE(w.entries(), after);
-        const QStringList namesAfter = w->listedNames();
-        QVERIFY(w->undoAction->isEnabled());
+        const QStringList namesAfter = w->items().listedNames();
+        QVERIFY(w->items().undoAction->isEnabled());
 
-        w->undoAction->trigger();
+        w->items().undoAction->trigger();
         QCOMPARE(w.entries(), before);
-        QCOMPARE(w->listedNames(), namesBefore);
+        QCOMPARE(w->items().listedNames(), namesBefore);
         QCOMPARE(w.column(LevelColumn), levelsBefore);
-        QCOMPARE(w->itemList->currentRow(), 1);
+        QCOMPARE(w->items().itemList->currentRow(), 1);
         QCOMPARE(w.selectedRows(), QList<int>{1});
-        QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
-        QCOMPARE(w->countLabel->accessibleName(), spoken);
-        QVERIFY(w->redoAction->isEnabled());
+        QCOMPARE(w->items().countLabel->text(), u"3 предметов"_s);
+        QCOMPARE(w->items().countLabel->accessibleName(), spoken);
+        QVERIFY(w->items().redoAction->isEnabled());
 
-        w->redoAction->trigger();
+        w->items().redoAction->trigger();
         QCOMPARE(w.entries(), after);
-        QCOMPARE(w->listedNames(), namesAfter);
+        QCOMPARE(w->items().listedNames(), namesAfter);
         // The table is rebuilt from the list, as after any change of it.
         QCOMPARE(w.column(EntryColumn), after.isEmpty() ? QStringList{QString()} : after);
-        QVERIFY(w->countLabel->accessibleName().startsWith(u"Возвращено: "_s));
-        QVERIFY(!w->redoAction->isEnabled());
+        QVERIFY(w->items().countLabel->accessibleName().startsWith(u"Возвращено: "_s));
+        QVERIFY(!w->items().redoAction->isEnabled());
     }
 
     /// A change of the same length made outside the history (any write of the list that is
@@ -625,18 +625,18 @@ private slots:
         Window w;
         w.paste(u"кольцо\nшлем\nмеч"_s);
         w.clickEntry(1);
-        w->deleteAction->trigger();
+        w->items().deleteAction->trigger();
         QCOMPARE(w.entries(), (QStringList{u"кольцо"_s, u"меч"_s}));
-        QCOMPARE(w->listedNames(), (QStringList{u"кольцо"_s, u"шлем"_s, u"меч"_s}));
-        QVERIFY(w->undoAction->isEnabled());
+        QCOMPARE(w->items().listedNames(), (QStringList{u"кольцо"_s, u"шлем"_s, u"меч"_s}));
+        QVERIFY(w->items().undoAction->isEnabled());
 
-        w->itemList->setState(listStateOf(entries));
-        w->setListedNames(names);
-        w->undoAction->trigger();
+        w->items().itemList->setState(listStateOf(entries));
+        w->items().setListedNames(names);
+        w->items().undoAction->trigger();
         QCOMPARE(w.entries(), entries);
-        QCOMPARE(w->listedNames(), names);
-        QVERIFY(!w->undoAction->isEnabled());
-        QVERIFY(!w->redoAction->isEnabled());
+        QCOMPARE(w->items().listedNames(), names);
+        QVERIFY(!w->items().undoAction->isEnabled());
+        QVERIFY(!w->items().redoAction->isEnabled());
     }
 
     /// The keys work in the whole window; an undone paste with "АвтоСорт" is one step, and
@@ -644,12 +644,12 @@ private slots:
     void historyKeysAndSaves()
     {
         Window w;
-        w->autoSortCheck->setChecked(true);
+        w->items().autoSortCheck->setChecked(true);
         w.paste(u"кольцо\nшлем"_s);
         w.paste(u"амулет"_s);
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"шлем"_s, u"кольцо"_s}));
         QVERIFY(w.showActive());
-        w->itemTable->setFocus();
+        w->items().itemTable->setFocus();
         const auto press = [](int key, Qt::KeyboardModifiers modifiers) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
         };
@@ -663,14 +663,14 @@ private slots:
         press(Qt::Key_Z, Qt::ControlModifier);
         press(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(w.entries().isEmpty());
-        QVERIFY(!w->undoAction->isEnabled());
+        QVERIFY(!w->items().undoAction->isEnabled());
         const auto savedList = [] {
             return fileExists(u"list.txt"_s) ? readTextFile(u"list.txt"_s).lines
                                              : QStringList{u"(no file)"_s};
         };
         QTRY_COMPARE(savedList(), QStringList());
         // In a search field Ctrl+Z is the field's own: the list stays as it is.
-        w->redoAction->trigger();
+        w->items().redoAction->trigger();
         w->searches().nameSearch->setFocus();
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w.entries(), (QStringList{u"шлем"_s, u"кольцо"_s}));

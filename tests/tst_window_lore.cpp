@@ -104,12 +104,12 @@ struct Window
 
     MainWindow *operator->() { return form.get(); }
 
-    QStringList entries() const { return listEntries(form->itemList); }
+    QStringList entries() const { return listEntries(form->items().itemList); }
     void setEntries(const QStringList &entries)
     {
-        fillList(form->itemList, entries);
-        form->setListedNames(entries);
-        form->RebuildItemTable();
+        fillList(form->items().itemList, entries);
+        form->items().setListedNames(entries);
+        form->items().RebuildItemTable();
     }
     bool showActive()
     {
@@ -117,7 +117,7 @@ struct Window
         form->activateWindow();
         return QTest::qWaitForWindowActive(form.get());
     }
-    void clickEntry(int row) { clickListEntry(form->itemList, row); }
+    void clickEntry(int row) { clickListEntry(form->items().itemList, row); }
 };
 
 /// Types `text` into `widget` key by key, as the keyboard would, Cyrillic included.
@@ -147,7 +147,7 @@ private slots:
 
         QCOMPARE(w->lore().loreView->toPlainText(), kLantern.join(u'\n'));
         QCOMPARE(w->lore().slot->text(), u"В левую руку"_s);
-        QCOMPARE(w->itemTable->currentRow(), 1);
+        QCOMPARE(w->items().itemTable->currentRow(), 1);
         QCOMPARE(w->lore().loreView->textCursor().position(), 0);
         QVERIFY(!w->lore().loreView->textCursor().hasSelection());
 
@@ -179,14 +179,14 @@ private slots:
         QCOMPARE(w->lore().loreView->toPlainText(),
                  simpleRecord(u"шлем"_s, u"Вы можете одеть это на голову."_s).join(u'\n'));
         QCOMPARE(w->lore().slot->text(), u"Голова"_s);
-        QCOMPARE(w->itemTable->currentRow(), 0);
+        QCOMPARE(w->items().itemTable->currentRow(), 0);
         QCOMPARE(viewColours(w->lore().loreView).mid(0, 9), QList<quint32>(9, 0));
 
         // An item the base does not hold: empty view and label; the table still follows.
         w.clickEntry(2);
         QVERIFY(w->lore().loreView->toPlainText().isEmpty());
         QVERIFY(w->lore().slot->text().isEmpty());
-        QCOMPARE(w->itemTable->currentRow(), 2);
+        QCOMPARE(w->items().itemTable->currentRow(), 2);
     }
 
     void emptyListChangesNothing()
@@ -195,7 +195,7 @@ private slots:
         w.setEntries({});
         const QString help = w->lore().loreView->toPlainText();
         w->lore().slot->setText(u"Шея"_s);
-        w->itemListClicked();
+        w->items().ShowItemLore();
         QCOMPARE(w->lore().loreView->toPlainText(), help);
         QCOMPARE(w->lore().slot->text(), u"Шея"_s);
     }
@@ -209,15 +209,15 @@ private slots:
         w->searches().nameSearch->setText(u"Л"_s);
         QTest::keyClick(w->searches().nameSearch, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(w.entries(), (QStringList{u"шлем"_s, u"жилет"_s, u"плащ"_s, u"амулет"_s}));
-        QCOMPARE(w->listedNames(), w.entries());
-        QCOMPARE(w->countLabel->text(), u"4 предметов"_s);
-        QCOMPARE(w->itemTable->rowCount(), 4);
+        QCOMPARE(w->items().listedNames(), w.entries());
+        QCOMPARE(w->items().countLabel->text(), u"4 предметов"_s);
+        QCOMPARE(w->items().itemTable->rowCount(), 4);
 
         w->searches().nameSearch->clear();
         QTest::keyClick(w->searches().nameSearch, Qt::Key_Enter);
         QVERIFY(w.entries().isEmpty());
-        QVERIFY(w->listedNames().isEmpty());
-        QCOMPARE(w->countLabel->text(), u"0 предметов"_s);
+        QVERIFY(w->items().listedNames().isEmpty());
+        QCOMPARE(w->items().countLabel->text(), u"0 предметов"_s);
     }
 
     void enterInComboBox6SearchesPropertiesAndSorts()
@@ -227,9 +227,9 @@ private slots:
         QVERIFY(w.entries().isEmpty());
         QTest::keyClick(w->searches().propertySearchBox, Qt::Key_Return);
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"жилет"_s, u"старый фонарь"_s}));
-        QCOMPARE(w->listedNames(), (QStringList{u"старый фонарь"_s, u"жилет"_s, u"амулет"_s}));
-        QVERIFY(w->itemList->itemModel()->isSorted());
-        QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
+        QCOMPARE(w->items().listedNames(), (QStringList{u"старый фонарь"_s, u"жилет"_s, u"амулет"_s}));
+        QVERIFY(w->items().itemList->itemModel()->isSorted());
+        QCOMPARE(w->items().countLabel->text(), u"3 предметов"_s);
         QCOMPARE(w->searches().propertySearchBox->currentText(), u"УДАЧА"_s);
     }
 
@@ -240,8 +240,8 @@ private slots:
         w->searches().propertyFilterBox->setEditText(u"дополнительный"_s);
         QTest::keyClick(w->searches().propertyFilterBox, Qt::Key_Return);
         QCOMPARE(w.entries(), (QStringList{u"плащ"_s, u"Бусы"_s}));
-        QCOMPARE(w->listedNames(), (QStringList{u"плащ"_s, u"шлем"_s, u"Бусы"_s}));
-        QCOMPARE(w->countLabel->text(), u"2 предметов"_s);
+        QCOMPARE(w->items().listedNames(), (QStringList{u"плащ"_s, u"шлем"_s, u"Бусы"_s}));
+        QCOMPARE(w->items().countLabel->text(), u"2 предметов"_s);
 
         w->searches().propertyFilterBox->setEditText(u"ничего такого"_s);
         QTest::keyClick(w->searches().propertyFilterBox, Qt::Key_Return);
@@ -251,7 +251,7 @@ private slots:
         w->searches().propertyFilterBox->setCurrentIndex(0);
         w->searches().propertyFilterBox->setEditText(QString());
         QCOMPARE(w.entries(), (QStringList{u"плащ"_s, u"шлем"_s, u"Бусы"_s}));
-        QCOMPARE(w->countLabel->text(), u"3 предметов"_s);
+        QCOMPARE(w->items().countLabel->text(), u"3 предметов"_s);
     }
 
     void typingCompletesAndSearches()
@@ -307,7 +307,7 @@ private slots:
         typeText(box, u"НА Г"_s);
         QCOMPARE(box->currentText(), u"НА Голову"_s);
         QCOMPARE(w.entries(), QStringList{u"шлем"_s});
-        QCOMPARE(w->listedNames(), (QStringList{u"плащ"_s, u"шлем"_s, u"жилет"_s}));
+        QCOMPARE(w->items().listedNames(), (QStringList{u"плащ"_s, u"шлем"_s, u"жилет"_s}));
     }
 
     /// «Сравнить» with exactly two entries selected: both lores in colour below the table of
@@ -319,10 +319,10 @@ private slots:
         Window w;
         w.setEntries({u"амулет"_s, u"старый фонарь"_s, u"кольцо"_s});
         QVERIFY(w.showActive());
-        QVERIFY(!w->compareAction->isEnabled());
+        QVERIFY(!w->items().compareAction->isEnabled());
         w.clickEntry(0);
-        clickListEntry(w->itemList, 1, Qt::ControlModifier);
-        QVERIFY(w->compareAction->isEnabled());
+        clickListEntry(w->items().itemList, 1, Qt::ControlModifier);
+        QVERIFY(w->items().compareAction->isEnabled());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3, Qt::ShiftModifier);
         auto *view = w->findChild<ComparisonView *>();
         QVERIFY(view);
@@ -358,8 +358,8 @@ private slots:
 
         // An item that the base lacks says so, and the table holds the other's numbers.
         w.clickEntry(2);
-        clickListEntry(w->itemList, 0, Qt::ControlModifier);
-        w->compareAction->trigger();
+        clickListEntry(w->items().itemList, 0, Qt::ControlModifier);
+        w->items().compareAction->trigger();
         view = w->findChild<ComparisonView *>();
         QVERIFY(view);
         QCOMPARE(view->leftLore()->toPlainText(),
@@ -380,7 +380,7 @@ private slots:
         w.setEntries({u"амулет"_s, u"старый фонарь"_s});
         QVERIFY(w.showActive());
         w.clickEntry(0);
-        clickListEntry(w->itemList, 1, Qt::ControlModifier);
+        clickListEntry(w->items().itemList, 1, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         QVERIFY(!w->findChild<ComparisonView *>());
         auto *help = w->findChild<QDialog *>(u"Help"_s);
@@ -397,7 +397,7 @@ private slots:
         QVERIFY(shown.contains(u"\nF2: Добавить предметы из буфера обмена\n"_s));
         QVERIFY(shown.contains(u"\nF8: к полю «Поиск предмета по всей базе»\n"_s));
         QVERIFY(shown.contains(u"\nCtrl+Z или F11: "_s));
-        for (const MainWindow::WindowKey &key : w->windowKeys()) {
+        for (const WindowAccess::WindowKey &key : w->access().windowKeys()) {
             const QString written = key.key.toString(QKeySequence::NativeText);
             QVERIFY2(shown.contains(u'\n' + written + u": "_s), qPrintable(written));
         }
@@ -405,9 +405,9 @@ private slots:
         QTest::keyClick(text, Qt::Key_Escape);
         QTRY_VERIFY(!w->findChild<QDialog *>(u"Help"_s));
 
-        QCOMPARE(w->compareAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
-        QVERIFY(w->compareAction->toolTip().contains(u"Shift+F3"_s));
-        QVERIFY(w->compareAction->whatsThis().contains(u"Клавиша Shift+F3"_s));
+        QCOMPARE(w->items().compareAction->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+        QVERIFY(w->items().compareAction->toolTip().contains(u"Shift+F3"_s));
+        QVERIFY(w->items().compareAction->whatsThis().contains(u"Клавиша Shift+F3"_s));
     }
 };
 

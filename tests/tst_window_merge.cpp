@@ -147,8 +147,8 @@ private slots:
         // Taken up without waiting for the file watch.
         QTRY_VERIFY(w->context().itemIndex.find(u"кольцо ветра") >= 0);
 
-        QVERIFY(w->undoAction->isEnabled());
-        w->undoAction->trigger();
+        QVERIFY(w->items().undoAction->isEnabled());
+        w->items().undoAction->trigger();
         QVERIFY2(w.services.errors.isEmpty(), qPrintable(w.services.errors.join(u'\n')));
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
         QVERIFY(w.lastAnnouncement().startsWith(u"Отменено: объединение баз"_s));
@@ -199,7 +199,7 @@ private slots:
         QTRY_VERIFY(!w.preview());
         const QByteArray edited = fileBytes(w.staffPath) + cp1251(u"правка в редакторе\r\n"_s);
         writeFile(w.staffPath, edited);
-        w->undoAction->trigger();
+        w->items().undoAction->trigger();
         QCOMPARE(w.services.errors.size(), 1);
         QVERIFY2(w.services.errors.first().contains(w.backups().first()),
                  qPrintable(w.services.errors.first()));
@@ -230,11 +230,11 @@ private slots:
         QAction *merge = w->merge().mergeAction;
         QCOMPARE(merge->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
         QCOMPARE(merge->shortcutContext(), Qt::WindowShortcut);
-        const QList<QAction *> menu = w->listMenu->actions();
+        const QList<QAction *> menu = w->items().listMenu->actions();
         const qsizetype capture = menu.indexOf(w->capture().captureAction);
         QCOMPARE(menu.indexOf(merge), capture + 1);
         QCOMPARE(menu.indexOf(w->merge().moveCapturesAction), capture + 2);
-        QVERIFY(w->keysHelp().join(u'\n').contains(u"Shift+F6"_s));
+        QVERIFY(w->access().keysHelp().join(u'\n').contains(u"Shift+F6"_s));
     }
 };
 

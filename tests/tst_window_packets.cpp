@@ -36,7 +36,7 @@ private:
     }
     void showEntries(const QStringList &entries)
     {
-        m_form->itemList->setState(listStateOf(entries));
+        m_form->items().itemList->setState(listStateOf(entries));
     }
 
 private slots:
@@ -109,7 +109,7 @@ private slots:
     void packetCoversEveryEntrySelectedOrNot()
     {
         showEntries({u"меч"_s, u"щит"_s, u"шлем"_s});
-        m_form->itemList->setCurrentRow(1);
+        m_form->items().itemList->setCurrentRow(1);
         m_form->packets().packetPrefixBox->setEditText(u"дать"_s);
         press(u"packetButton"_s);
         QCOMPARE(m_services.clipboard, u"дать меч\r\nдать щит\r\nдать шлем\r\n\r\n"_s);

@@ -213,11 +213,11 @@ StartedWindow startedWindow(const MainWindow &form, const FakeUiServices &servic
                        form.lore().loreView->accessibleDescription(),
                        form.context().itemIndex.size(),
                        form.context().base.lineCount(),
-                       form.itemList->state().entries,
-                       form.listedNames(),
-                       form.countLabel->text(),
+                       form.items().itemList->state().entries,
+                       form.items().listedNames(),
+                       form.items().countLabel->text(),
                        {}};
-    for (const ItemTableRow &row : readItemTable(form.itemTable))
+    for (const ItemTableRow &row : readItemTable(form.items().itemTable))
         seen.table.append(QStringList(row.begin(), row.end()).join(u'|'));
     return seen;
 }
@@ -245,13 +245,13 @@ private:
         // Nothing of the base yet: no table rows, no "нет в базе" for any entry.
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
         QCOMPARE(m_form->context().itemIndex.size(), 0);
-        QCOMPARE(m_form->itemTable->rowCount(), 1);
+        QCOMPARE(m_form->items().itemTable->rowCount(), 1);
     }
-    QStringList entries() const { return m_form->itemList->state().entries; }
+    QStringList entries() const { return m_form->items().itemList->state().entries; }
     QStringList tableColumn(int column) const
     {
         QStringList cells;
-        for (const ItemTableRow &row : readItemTable(m_form->itemTable))
+        for (const ItemTableRow &row : readItemTable(m_form->items().itemTable))
             cells.append(row[column]);
         return cells;
     }
@@ -289,10 +289,10 @@ private slots:
         QCOMPARE(m_form->staffBase().basePathEdit->text(), u"staff.hjt"_s);
         QCOMPARE(m_form->lore().loreView->toPlainText(), u"файл базы не найден"_s);
         QCOMPARE(entries(), QStringList());
-        QCOMPARE(m_form->listedNames(), QStringList());
-        QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
-        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
-        QCOMPARE(m_form->itemTable->rowCount(), 1);
+        QCOMPARE(m_form->items().listedNames(), QStringList());
+        QCOMPARE(m_form->items().countLabel->text(), u"0 предметов"_s);
+        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
+        QCOMPARE(m_form->items().itemTable->rowCount(), 1);
         QCOMPARE(
             quickSlotHints(),
             (QStringList{u"Список 1 (пусто)"_s, u"Список 1 (пусто)"_s, u"Список 2 (пусто)"_s,
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), kNavy);
         QCOMPARE(m_form->colours().textColourPicker->selectedColour(), kYellow);
         // Both change handlers ran: the dark controls show the colours.
-        QCOMPARE(m_form->itemList->palette().color(QPalette::Base), QColor(0, 0, 0x80));
+        QCOMPARE(m_form->items().itemList->palette().color(QPalette::Base), QColor(0, 0, 0x80));
         QCOMPARE(m_form->lore().loreView->palette().color(QPalette::Text), QColor(0xFF, 0xFF, 0));
         // The base came from the restored path (settings before the load), so the help text
         // stays and the table finds the levels (the list before the table).
@@ -334,11 +334,11 @@ private slots:
         QVERIFY(m_form->lore().loreView->toPlainText().startsWith(u"реж таймер да"_s));
         const QStringList listed{u"синий плащ"_s, u"12. ржавый ключ"_s, u"сапоги"_s};
         QCOMPARE(entries(), listed);
-        QCOMPARE(m_form->listedNames(), listed);
-        QCOMPARE(m_form->countLabel->text(), u"3 предметов"_s);
+        QCOMPARE(m_form->items().listedNames(), listed);
+        QCOMPARE(m_form->items().countLabel->text(), u"3 предметов"_s);
         QCOMPARE(tableColumn(EntryColumn), listed);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, u"3"_s, QString()}));
-        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
+        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
         QCOMPARE(quickSlotHints(),
                  (QStringList{u"Список 1 (2 записи)"_s, u"Список 1 (2 записи)"_s,
                               u"Список 2 (пусто)"_s, u"Список 2 (пусто)"_s,
@@ -385,19 +385,19 @@ private slots:
         QCOMPARE(m_form->packets().packetPrefixBox->currentText(), prefix);
         QCOMPARE(m_form->colours().backgroundColourPicker->selectedColour(), background);
         QCOMPARE(m_form->colours().textColourPicker->selectedColour(), kSilver);
-        QCOMPARE(m_form->itemList->palette().color(QPalette::Base),
+        QCOMPARE(m_form->items().itemList->palette().color(QPalette::Base),
                  background == kNavy ? QColor(0, 0, 0x80) : QColor(Qt::black));
         // Everything after the settings still ran.
         QCOMPARE(m_form->context().itemIndex.size(), 2);
         QCOMPARE(entries(), (QStringList{u"синий плащ"_s, u"ржавый ключ"_s}));
-        QCOMPARE(m_form->listedNames(), entries());
-        QCOMPARE(m_form->countLabel->text(), u"2 предметов"_s);
+        QCOMPARE(m_form->items().listedNames(), entries());
+        QCOMPARE(m_form->items().countLabel->text(), u"2 предметов"_s);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, u"3"_s}));
-        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
+        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
         QCOMPARE(m_form->quickSlots().loadButton(2)->toolTip(), u"Список 2 (1 записи)"_s);
 
         // And the next close keeps the list, and the background when there was a good one.
-        QVERIFY(m_form->closeWithSaves());
+        QVERIFY(m_form->savedState().closeWithSaves());
         QCOMPARE(fileLines(u"list.txt"_s), entries());
         QCOMPARE(fileLines(u"settings.ini"_s).value(7),
                  background == kNavy ? u"clNavy"_s : QString());
@@ -410,7 +410,7 @@ private slots:
         start();
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.errors.first().size() < 300);
-        QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
+        QCOMPARE(m_form->items().countLabel->text(), u"0 предметов"_s);
 
         m_services = FakeUiServices();
         writeTextFile(
@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(m_services.errors, QStringList());
         QCOMPARE(entries().size(), 2);
         QCOMPARE(entries().first(), u"синий плащ"_s);
-        QCOMPARE(m_form->listedNames(), entries());
+        QCOMPARE(m_form->items().listedNames(), entries());
         QVERIFY(m_form->close());
         QCOMPARE(readBytes(u"list.txt"_s), writtenBack);
     }
@@ -506,7 +506,7 @@ private slots:
         m_form->packets().exchangeOperationBox->setEditText(u"биржа цена"_s);
         m_form->resize(640, 480);
         m_form->move(-15, 25);
-        m_form->itemList->setState(listStateOf({u"шлем"_s, u"3. кольцо"_s}));
+        m_form->items().itemList->setState(listStateOf({u"шлем"_s, u"3. кольцо"_s}));
         QVERIFY(m_form->close());
         QCOMPARE(m_services.questions, QStringList());
         const QRect outer = m_form->frameGeometry();
@@ -540,8 +540,8 @@ private slots:
     {
         start();
         QVERIFY(QDir().mkdir(u"settings.ini"_s)); // a folder where the file should go
-        m_form->itemList->setState(listStateOf({u"шлем"_s}));
-        QVERIFY(m_form->closeWithSaves());
+        m_form->items().itemList->setState(listStateOf({u"шлем"_s}));
+        QVERIFY(m_form->savedState().closeWithSaves());
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.errors.first().startsWith(u"Cannot create file \"settings.ini\". "_s));
         QCOMPARE(m_services.questions, QStringList());
@@ -559,7 +559,7 @@ private slots:
         QFETCH(bool, closeAnyway);
         start();
         QVERIFY(QDir().mkdir(u"list.txt"_s));
-        m_form->itemList->setState(listStateOf({u"шлем"_s}));
+        m_form->items().itemList->setState(listStateOf({u"шлем"_s}));
         m_services.questionAnswer = closeAnyway;
         QCOMPARE(m_form->close(), closeAnyway);
         QCOMPARE(m_services.errors.size(), 1);
@@ -580,7 +580,7 @@ private slots:
     {
         writeTextFile(u"list.txt"_s, {u"старый список"_s}, TextEncoding::Ansi);
         start();
-        m_form->itemList->setState(listStateOf({u"новый список"_s}));
+        m_form->items().itemList->setState(listStateOf({u"новый список"_s}));
 #ifdef Q_OS_UNIX
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
         if (::geteuid() == 0)
@@ -589,7 +589,7 @@ private slots:
         QSKIP("a folder's read-only mark does not stop writes into it on this system");
 #endif
         m_services.questionAnswer = false;
-        QVERIFY(!m_form->closeWithSaves());
+        QVERIFY(!m_form->savedState().closeWithSaves());
         QCOMPARE(m_services.errors.size(), 2);
         QVERIFY(m_services.errors[0].startsWith(u"Cannot create file \"settings.ini\". "_s));
         QVERIFY(m_services.errors[1].startsWith(u"Cannot create file \"list.txt\". "_s));
@@ -617,19 +617,19 @@ private slots:
         QCOMPARE(m_services.errors.size(), 1);
         QVERIFY(m_services.errors.first().startsWith(u"Cannot open file \"list.txt\". "_s));
         // The rest of the start-up ran.
-        QCOMPARE(m_form->countLabel->text(), u"0 предметов"_s);
-        QVERIFY(m_form->itemTable->isColumnHidden(RatingsColumn));
+        QCOMPARE(m_form->items().countLabel->text(), u"0 предметов"_s);
+        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
         QCOMPARE(m_form->quickSlots().saveButton(1)->toolTip(), u"Список 1 (1 записи)"_s);
 
         // With the list still empty the file is left alone, without a question.
-        QVERIFY(m_form->closeWithSaves());
+        QVERIFY(m_form->savedState().closeWithSaves());
         QCOMPARE(m_services.questions, QStringList());
         QCOMPARE(QFile::symLinkTarget(u"list.txt"_s).toUtf8(), target);
 
         // With a new list the user decides; "No" keeps the old file and closes.
-        m_form->itemList->setState(listStateOf({u"новый"_s}));
+        m_form->items().itemList->setState(listStateOf({u"новый"_s}));
         m_services.questionAnswer = false;
-        QVERIFY(m_form->closeWithSaves());
+        QVERIFY(m_form->savedState().closeWithSaves());
         QCOMPARE(m_services.questions.size(), 1);
         QCOMPARE(QFile::symLinkTarget(u"list.txt"_s).toUtf8(), target);
         if (::geteuid() != 0) {
@@ -647,9 +647,9 @@ private slots:
         writeBytes(u"list.txt"_s, bytes);
         start();
         QCOMPARE(m_services.errors, QStringList());
-        QCOMPARE(m_form->itemList->count(), splitLines(decodeText(bytes).text).size());
-        QCOMPARE(m_form->countLabel->text(),
-                 QString::number(m_form->itemList->count()) + u" предметов"_s);
+        QCOMPARE(m_form->items().itemList->count(), splitLines(decodeText(bytes).text).size());
+        QCOMPARE(m_form->items().countLabel->text(),
+                 QString::number(m_form->items().itemList->count()) + u" предметов"_s);
         QVERIFY(m_form->close());
     }
 
@@ -700,10 +700,10 @@ private slots:
         writeTextFile(u"list.txt"_s, {u"сапоги"_s, u"синий плащ"_s}, TextEncoding::Ansi);
         startWithTheBaseLoading();
         m_form->show();
-        clickListEntry(m_form->itemList, 1);
+        clickListEntry(m_form->items().itemList, 1);
         QVERIFY(!m_form->baseLoadPending());
         QVERIFY(m_form->lore().loreView->toPlainText().startsWith(u"Предмет 'синий плащ'"_s));
-        QCOMPARE(m_form->itemTable->currentRow(), 1);
+        QCOMPARE(m_form->items().itemTable->currentRow(), 1);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{QString(), u"12"_s}));
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
 
@@ -721,7 +721,7 @@ private slots:
     {
         writeBase(u"staff.hjt"_s);
         startWithTheBaseLoading();
-        appendListEntry(m_form->itemList, u"шлем"_s);
+        appendListEntry(m_form->items().itemList, u"шлем"_s);
         QVERIFY(m_form->close());
         QCOMPARE(fileLines(u"list.txt"_s), QStringList{u"шлем"_s});
         m_form.reset();
@@ -833,8 +833,8 @@ private slots:
         writeBase(u"staff.hjt"_s);
         writeTextFile(u"list.txt"_s, {u"синий плащ"_s, u"меч"_s}, TextEncoding::Ansi);
         start();
-        m_form->itemList->setCurrentRow(0);
-        m_form->ShowItemLore();
+        m_form->items().itemList->setCurrentRow(0);
+        m_form->items().ShowItemLore();
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, QString()}));
         QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 12"_s));
 
@@ -878,7 +878,7 @@ private slots:
         writeBytes(u"staff.hjt"_s, encodeLines(baseLines(15), TextEncoding::Utf8Bom));
         QTRY_COMPARE(reads.started().size(), 1);
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
-        clickListEntry(m_form->itemList, 0);
+        clickListEntry(m_form->items().itemList, 0);
         QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 12"_s));
         QVERIFY(m_form->staffBase().baseReload().pending());
 
@@ -942,7 +942,7 @@ private slots:
         QVERIFY(!m_form->staffBase().baseReload().pending());
         reads.open();
         QTest::qWait(200); // the old file's read ends and hands back level 15
-        clickListEntry(m_form->itemList, 0);
+        clickListEntry(m_form->items().itemList, 0);
         QVERIFY(m_form->lore().loreView->toPlainText().contains(u"мин.уровень 30"_s));
         QCOMPARE(m_form->context().itemIndex.level(1), u"30"_s);
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
@@ -1007,7 +1007,7 @@ private slots:
         m_form->resize(900, 500);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        clickListEntry(m_form->itemList, 0);
+        clickListEntry(m_form->items().itemList, 0);
         QPlainTextEdit *lore = m_form->lore().loreView;
         QTextCursor selection(lore->document());
         selection.setPosition(120);
@@ -1033,8 +1033,8 @@ private slots:
         QCOMPARE(lore->textCursor().anchor(), 120);
         QCOMPARE(lore->textCursor().position(), 140);
         QCOMPARE(m_services.keyboardLayoutSteps, steps);
-        QCOMPARE(m_form->itemList->currentRow(), 0);
-        QCOMPARE(m_form->itemTable->currentRow(), 0);
+        QCOMPARE(m_form->items().itemList->currentRow(), 0);
+        QCOMPARE(m_form->items().itemTable->currentRow(), 0);
         QCOMPARE(m_services.errors, QStringList());
     }
 

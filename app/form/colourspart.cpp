@@ -1,5 +1,7 @@
 #include "app/form/colourspart.h"
 
+#include "state/settings.h"
+
 #include "app/form/formcontrols.h"
 #include "app/form/windowcontext.h"
 #include "app/widgets/colourpicker.h"
@@ -61,4 +63,17 @@ void ColoursPart::backgroundColourChanged()
 void ColoursPart::textColourChanged()
 {
     applyDarkColours(false);
+}
+
+void ColoursPart::restoreColours(const SettingsRead &read)
+{
+    if (read.background)
+        backgroundColourPicker->setSelectedColour(*read.background);
+    const bool textColourRead = read.has(SettingsField::Colours) && read.record.colours;
+    if (textColourRead)
+        textColourPicker->setSelectedColour(read.record.colours->text);
+    if (read.background)
+        backgroundColourChanged();
+    if (textColourRead)
+        textColourChanged();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class ColourPicker;
+struct SettingsRead;
 class FormPlacer;
 class QLabel;
 class QWidget;
@@ -33,6 +34,10 @@ public:
     /// The dark controls take the chosen background colour, or the text colour.
     void backgroundColourChanged();
     void textColourChanged();
+    /// The colours settings.ini held, each only when read whole; the dark controls follow. A
+    /// good background before a bad text colour is applied alone, so that the next close does
+    /// not store black.
+    void restoreColours(const SettingsRead &read);
 
 private:
     void applyDarkColours(bool background);

@@ -3,6 +3,7 @@
 #include "app/desktop/uiservices.h"
 #include "app/form/formcontrols.h"
 #include "app/form/windowcontext.h"
+#include "app/widgets/comparisonview.h"
 #include "app/widgets/fittinglabel.h"
 #include "app/widgets/fonts.h"
 #include "app/widgets/loretext.h"
@@ -101,6 +102,27 @@ bool LorePart::eventFilter(QObject *watched, QEvent *event)
         && static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton)
         m_context.guarded([this] { m_context.services().switchFromUsEnglishLayout(); });
     return QObject::eventFilter(watched, event);
+}
+
+void LorePart::showItem(const QString &key)
+{
+    showRecord(key, CollectLoreLines(key, m_context.base));
+}
+
+void LorePart::compareItems(const QString &leftKey, const QString &rightKey,
+                            QWidget *window) const
+{
+    const auto compared = [this](const QString &key) {
+        ComparedItem item;
+        item.name = key;
+        item.loreLines = CollectLoreLines(key, m_context.base);
+        item.spans = recordSpans(item.loreLines, loreText(item.loreLines));
+        return item;
+    };
+    auto *view = new ComparisonView(compared(leftKey), compared(rightKey), loreView->font(),
+                                    loreView->palette(), window);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
 }
 
 void LorePart::showRecord(const QString &key, const QStringList &lines)

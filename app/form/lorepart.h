@@ -36,6 +36,11 @@ public:
 
     /// The view shows the record `lines` of the item `key`, the slot label its slot.
     void showRecord(const QString &key, const QStringList &lines);
+    /// The view shows the record the base holds for the item `key`.
+    void showItem(const QString &key);
+    /// The records of two items side by side, coloured as in the view, in a window of their
+    /// own over `window`.
+    void compareItems(const QString &leftKey, const QString &rightKey, QWidget *window) const;
     /// The view shows a message of the base instead of a record.
     void showMessage(const QString &text, const QString &description);
     /// After the base changed: the record shown, if any, is looked up again and replaced only

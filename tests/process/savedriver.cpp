@@ -55,7 +55,7 @@ qint64 nowMs()
 
 QStringList entries(const MainWindow &form)
 {
-    return form.itemList->entries();
+    return form.items().itemList->entries();
 }
 
 QString listLine(const char *kind, const MainWindow &form)
@@ -80,30 +80,30 @@ public:
     void step()
     {
         const int roll = pick(0, 99);
-        const int count = m_form.itemList->count();
+        const int count = m_form.items().itemList->count();
         if (count > 300 && roll < 10) {
-            m_form.clearButton->click(); // "Очистить"
+            m_form.items().clearButton->click(); // "Очистить"
         } else if (roll < 55) {
             m_services.clipboard = pastedLines(pick(1, 8));
-            m_form.addButton->click(); // "Добавить"
+            m_form.items().addButton->click(); // "Добавить"
         } else if (roll < 63 && count > 0) {
-            m_form.itemList->setCurrentRow(pick(0, count - 1));
-            m_form.deleteAction->trigger(); // "Удалить"
+            m_form.items().itemList->setCurrentRow(pick(0, count - 1));
+            m_form.items().deleteAction->trigger(); // "Удалить"
         } else if (roll < 71 && count > 0) {
-            m_form.itemList->setCurrentRow(pick(0, count - 1));
-            m_form.cutAction->trigger(); // "Вырезать"
+            m_form.items().itemList->setCurrentRow(pick(0, count - 1));
+            m_form.items().cutAction->trigger(); // "Вырезать"
         } else if (roll < 76) {
-            m_form.sortListAction->trigger(); // sorted mode
+            m_form.items().sortListAction->trigger(); // sorted mode
         } else if (roll < 81) {
             m_services.clipboard = pastedLines(pick(1, 4));
-            m_form.replaceButton->click(); // "Заменить"
+            m_form.items().replaceButton->click(); // "Заменить"
         } else if (roll < 86) {
             m_form.quickSlots().saveButton(1)->click(); // quick slot 1: save
         } else if (roll < 91) {
             m_form.quickSlots().loadButton(1)->click(); // quick slot 1: load
         } else {
             m_services.openAnswer = u"other.txt"_s;
-            m_form.loadListAction->trigger(); // "Загрузить список"
+            m_form.items().loadListAction->trigger(); // "Загрузить список"
         }
         for (const QString &error : std::as_const(m_services.errors))
             logLine(u"error "_s + error);
@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
         logLine(u"already-running "_s + message);
     };
     entry.started = [&](MainWindow &form, SingleInstance &instance, ShutdownSaves &shutdown) {
-        form.autoSortCheck->setChecked(false);
+        form.items().autoSortCheck->setChecked(false);
         logLine(listLine("start", form));
         QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                          [] { logLine(u"raised"_s); });

@@ -1,0 +1,648 @@
+#include "app/form/itemlistpart.h"
+
+#include "app/desktop/uiservices.h"
+#include "app/form/formcontrols.h"
+#include "app/form/viewcontents.h"
+#include "app/form/windowcontext.h"
+#include "app/models/itemcellpainting.h"
+#include "app/models/itemlistmodel.h"
+#include "app/widgets/busycursor.h"
+#include "app/widgets/fittinglabel.h"
+#include "app/widgets/fonts.h"
+#include "app/widgets/itemlistwidget.h"
+#include "app/widgets/itemtablewidget.h"
+#include "base/lore.h"
+#include "list/itemtable.h"
+#include "list/parser.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QRgb navy = 0x000080;
+
+const QString saveListFilter = u"Text file (*.txt);;All files (*.*)"_s;
+const QString loadListFilter = u"Text files (*.txt);;All files (*.*)"_s;
+
+/// Lets the item table paint over its cells after drawing them the ordinary way.
+class CellPaintDelegate : public QStyledItemDelegate
+{
+public:
+    CellPaintDelegate(ItemListPart *part, QObject *parent)
+        : QStyledItemDelegate(parent), m_part(part)
+    {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        bool drawn = false;
+        const auto drawOrdinary = [&] {
+            QStyledItemDelegate::paint(painter, option, index);
+            drawn = true;
+        };
+        try {
+            m_part->drawItemTableCell(painter, index.column(), index.row(), option.rect,
+                                      drawOrdinary);
+        } catch (const std::exception &) {
+            // Painting cannot stop for an error box; the cell keeps its ordinary drawing.
+            if (!drawn)
+                drawOrdinary();
+        }
+    }
+
+private:
+    ItemListPart *m_part;
+};
+
+/// The table's current row; the table always has one, row 0 before any other was chosen.
+int currentTableRow(const ItemListPart &part)
+{
+    return std::max(0, part.itemTable->currentRow());
+}
+
+/// "Сортировка": the table sorted by level, highest first, and the list refilled in the
+/// table's new order.
+void sortByLevel(ItemTable &table, ListState &list)
+{
+    setEntries(list, SortTableByLevel(table, list.size()));
+}
+
+/// "Добавить" and "Заменить": the clipboard text into the paste buffer, through the parser
+/// into the list, then the table, sorted by level with "АвтоСорт". The list is shown as soon
+/// as each step that changes it is done, so a later step that fails takes nothing back.
+void pasteClipboard(ItemListPart &part, const WindowContext &context, bool replace)
+{
+    const BusyCursor busy;
+    part.pasteLines = splitLines(context.services().clipboardText());
+    ListState list = part.itemList->state();
+    if (replace) {
+        QStringList names = part.listedNames();
+        clearForReplacement(list, names);
+        part.setListedNames(names);
+        part.itemList->setState(list);
+    }
+    part.ParsePastedLines(list);
+    part.itemList->setState(list);
+    ItemTable table = itemTableFor(list.entries, context.itemIndex);
+    if (!part.autoSortCheck->isChecked()) {
+        showItemTable(part.itemTable, table, 0);
+        return;
+    }
+    sortByLevel(table, list);
+    showItemTable(part.itemTable, table, 0);
+    part.itemList->setState(list);
+}
+
+/// The copy buffer takes the selected entries; their clipboard text, when any, goes out.
+/// Returns how many were copied.
+qsizetype copySelected(const WindowContext &context, const ListState &state)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < state.size(); ++i) {
+        if (state.selected[i])
+            lines.append(state.entries[i]);
+    }
+    setBufferLines(context.copyBuffer(), lines);
+    if (const std::optional<QString> text = copySelectedText(state))
+        context.services().setClipboardText(*text);
+    return lines.size();
+}
+
+/// Replaces the list and ListedNames by a list file's lines, then rebuilds the table.
+void loadList(ItemListPart &part, const QString &path)
+{
+    part.RebuildItemTable(part.showListFile(path).entries);
+}
+
+/// "Удалить": the focused entry (fewer than two selected) or every selected entry goes, the
+/// table follows, and the focus moves one further unless it is on the last entry.
+void deleteFocusedOrSelected(ItemListPart &part)
+{
+    ListState list = part.itemList->state();
+    const DeleteOutcome outcome = deleteEntries(list);
+    if (!outcome.done)
+        return;
+    if (outcome.removedTableRow >= 0) {
+        ItemTable table = readItemTable(part.itemTable);
+        GridDeleteRow(outcome.removedTableRow, table);
+        showItemTable(part.itemTable, table, currentTableRow(part));
+    }
+    part.itemList->setState(list);
+    if (outcome.rebuildTable)
+        part.RebuildItemTable(list.entries);
+    const bool tableClicked = outcome.tableRow >= 0
+        && part.setItemTableRowFromCode(int(outcome.tableRow));
+    part.showListCount(list.size());
+    // A table row that moved has shown the focused entry's lore through its click already.
+    if (!tableClicked)
+        part.ShowItemLore();
+}
+
+} // namespace
+
+ItemListPart::ItemListPart(WindowContext &context, Host host, QWidget *window)
+    : QObject(window), m_context(context), m_host(std::move(host)), m_window(window)
+{
+    setObjectName(u"itemListPart"_s);
+}
+
+void ItemListPart::buildTopRow(const FormPlacer &placer)
+{
+    QWidget *client = placer.client();
+    addButton = pushButton(client, u"addButton"_s, u"Добавить"_s);
+    addButton->setToolTip(u"Добавляем в список предметы из буфера (копируем сперва из мада)"_s);
+    addButton->setFont(sansFont(12, true));
+    placer.place(addButton, 7, 8, 73, 25);
+    replaceButton = pushButton(client, u"replaceButton"_s, u"Заменить"_s);
+    replaceButton->setToolTip(
+        u"Заменяем предметы в списке на те что в буфере (копируем сперва из мада)"_s);
+    placer.place(replaceButton, 86, 8, 64, 25);
+    clearButton = pushButton(client, u"clearButton"_s, u"Очистить"_s);
+    placer.place(clearButton, 155, 8, 69, 25);
+    countLabel = named(new StatusLabel(u"0 предметов"_s, QString(), QString(), client),
+                       u"countLabel"_s);
+    countLabel->setFont(sansFont(13));
+    setTextColour(countLabel, navy);
+    // It may widen up to the name search, and must hold «100000 предметов».
+    placer.placeText(countLabel, 236, 16, 74, 16, FormPlacer::leftTop, 344 - 4 - 236);
+}
+
+void ItemListPart::buildTable(const FormPlacer &placer)
+{
+    itemTable = named(new ItemTableWidget(1, placer.client()), u"itemTable"_s);
+    itemTable->horizontalHeader()->hide();
+    itemTable->verticalHeader()->hide();
+    itemTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    itemTable->verticalHeader()->setDefaultSectionSize(24);
+    itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    itemTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    itemTable->setFont(sansFont(12));
+    itemTable->setWordWrap(false);
+    const int columnWidths[] = {152, 24, 27, 24};
+    for (int column = 0; column < 4; ++column)
+        itemTable->setColumnWidth(column, columnWidths[column]);
+    setColours(itemTable, m_window->palette().color(QPalette::Button), Qt::black);
+    placer.place(itemTable, 651, 12, 231, 290,
+                 {AnchorLayout::Top, AnchorLayout::Right, AnchorLayout::Bottom});
+    itemTable->setItemDelegate(new CellPaintDelegate(this, itemTable));
+}
+
+ItemListWidget *ItemListPart::buildList(QWidget *parent)
+{
+    itemList = named(new ItemListWidget(parent), u"itemList"_s);
+    itemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    itemList->setFont(fixedFont(13));
+    itemList->setMinimumWidth(30);
+    setColours(itemList, Qt::black, QColor(0xC0C0C0));
+    return itemList;
+}
+
+void ItemListPart::buildAutoSort(const FormPlacer &placer)
+{
+    autoSortCheck = named(new QCheckBox(u"АвтоСорт"_s, placer.client()), u"autoSortCheck"_s);
+    autoSortCheck->setChecked(true);
+    placer.placeText(autoSortCheck, 806, 314, 78, 17, FormPlacer::rightBottom);
+}
+
+void ItemListPart::buildMenus(const QList<QAction *> &fileCommands)
+{
+    listMenu = named(new QMenu(m_window), u"listMenu"_s);
+    copyAction = menuAction(m_window, u"copyAction"_s, u"Копировать"_s,
+                            QKeySequence(Qt::CTRL | Qt::Key_C));
+    copyAllAction = menuAction(m_window, u"copyAllAction"_s, u"Копировать все"_s);
+    pasteAction = menuAction(m_window, u"pasteAction"_s, u"Вставить"_s,
+                             QKeySequence(Qt::CTRL | Qt::Key_V));
+    cutAction = menuAction(m_window, u"cutAction"_s, u"Вырезать"_s,
+                           QKeySequence(Qt::CTRL | Qt::Key_X));
+    listMenuSeparator1 = menuSeparator(m_window, u"listMenuSeparator1"_s);
+    deleteAction = menuAction(m_window, u"deleteAction"_s, u"Удалить"_s,
+                              QKeySequence(Qt::Key_Delete));
+    selectAllAction = menuAction(m_window, u"selectAllAction"_s, u"Выделить все"_s,
+                                 QKeySequence(Qt::CTRL | Qt::Key_A));
+    sortListAction = menuAction(m_window, u"sortListAction"_s, u"Сортировать"_s,
+                                QKeySequence(Qt::CTRL | Qt::Key_S));
+    listMenuSeparator2 = menuSeparator(m_window, u"listMenuSeparator2"_s);
+    saveListAction = menuAction(m_window, u"saveListAction"_s, u"Сохранить список"_s);
+    loadListAction = menuAction(m_window, u"loadListAction"_s, u"Загрузить список"_s);
+    const QList<QAction *> listActions = {copyAction,      copyAllAction,      pasteAction,
+                                          cutAction,       listMenuSeparator1, deleteAction,
+                                          selectAllAction, sortListAction,     listMenuSeparator2,
+                                          saveListAction,  loadListAction};
+    listMenu->addActions(listActions);
+    itemList->addActions(listActions); // their shortcuts live while the list has the focus
+    // The list's history, after the list's own commands: its keys work in the whole window.
+    historySeparator = menuSeparator(m_window, u"historySeparator"_s);
+    // Ctrl+letter finds its Latin key only where a Latin layout is installed beside the
+    // Russian one; F11 and Shift+F11 work with any layout.
+    undoAction = menuAction(m_window, u"undoAction"_s, u"Отменить"_s);
+    undoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::Key_F11)});
+    redoAction = menuAction(m_window, u"redoAction"_s, u"Вернуть"_s);
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_Y),
+                              QKeySequence(Qt::SHIFT | Qt::Key_F11)});
+    for (QAction *action : {undoAction, redoAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false);
+        m_window->addAction(action);
+    }
+    // Shift+F3 is free in the window, in its text fields and in the usual screen readers and
+    // desktops (Ctrl+F-keys switch workspaces on some Linux desktops, Alt+F-keys belong to
+    // window managers, Shift+F1 is "What's This?"), and reaches the program under any
+    // keyboard layout.
+    compareAction = menuAction(m_window, u"compareAction"_s, u"Сравнить"_s,
+                               QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    compareAction->setShortcutContext(Qt::WindowShortcut);
+    compareAction->setEnabled(false);
+    m_window->addAction(compareAction);
+    // «В базу» and the merge stay after the list's own items, whose order players know.
+    listMenu->addActions({historySeparator, undoAction, redoAction, compareAction});
+    listMenu->addActions(fileCommands);
+    itemList->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    tableMenu = named(new QMenu(m_window), u"tableMenu"_s);
+    sortByLevelAction = menuAction(m_window, u"sortByLevelAction"_s, u"Сортировка"_s,
+                                   QKeySequence(Qt::CTRL | Qt::Key_S));
+    copyRowAction = menuAction(m_window, u"copyRowAction"_s, u"Копировать"_s,
+                               QKeySequence(Qt::CTRL | Qt::Key_C));
+    deleteRowAction = menuAction(m_window, u"deleteRowAction"_s, u"Удалить"_s,
+                                 QKeySequence(Qt::Key_Delete));
+    const QList<QAction *> tableActions = {sortByLevelAction, copyRowAction, deleteRowAction};
+    tableMenu->addActions(tableActions);
+    itemTable->addActions(tableActions);
+    itemTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    wireEvents();
+}
+
+void ItemListPart::wireEvents()
+{
+    const auto run = [this](void (ItemListPart::*handler)()) {
+        return [this, handler] { m_context.guarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(addButton, &QPushButton::clicked, this, run(&ItemListPart::addFromClipboard));
+    connect(replaceButton, &QPushButton::clicked, this, run(&ItemListPart::replaceFromClipboard));
+    connect(clearButton, &QPushButton::clicked, this, run(&ItemListPart::clearList));
+    connect(itemList, &ItemListWidget::userClicked, this, run(&ItemListPart::ShowItemLore));
+    connect(itemTable, &ItemTableWidget::userClicked, this, run(&ItemListPart::itemTableClicked));
+
+    connect(copyAction, &QAction::triggered, this, run(&ItemListPart::copySelection));
+    connect(copyAllAction, &QAction::triggered, this, run(&ItemListPart::copyAll));
+    connect(pasteAction, &QAction::triggered, this, run(&ItemListPart::addFromClipboard));
+    connect(cutAction, &QAction::triggered, this, run(&ItemListPart::cutSelection));
+    connect(deleteAction, &QAction::triggered, this, run(&ItemListPart::deleteSelection));
+    connect(selectAllAction, &QAction::triggered, this, run(&ItemListPart::selectWholeList));
+    connect(sortListAction, &QAction::triggered, this, run(&ItemListPart::sortListByName));
+    connect(saveListAction, &QAction::triggered, this, run(&ItemListPart::saveList));
+    connect(loadListAction, &QAction::triggered, this, run(&ItemListPart::loadListFromFile));
+    connect(sortByLevelAction, &QAction::triggered, this, run(&ItemListPart::sortTableByLevel));
+    connect(copyRowAction, &QAction::triggered, this, run(&ItemListPart::copyTableEntry));
+    connect(deleteRowAction, &QAction::triggered, this, run(&ItemListPart::deleteSelection));
+    connect(undoAction, &QAction::triggered, this, run(&ItemListPart::undoLastStep));
+    connect(redoAction, &QAction::triggered, this, run(&ItemListPart::redoLastStep));
+    connect(compareAction, &QAction::triggered, this, run(&ItemListPart::compareSelected));
+    // "Сравнить" is there for exactly two selected entries.
+    connect(itemList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        compareAction->setEnabled(itemList->selectionModel()->selectedRows().size() == 2);
+    });
+
+    connect(itemList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { listMenu->popup(itemList->viewport()->mapToGlobal(pos)); });
+    connect(itemTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        tableMenu->popup(itemTable->viewport()->mapToGlobal(pos));
+    });
+}
+
+ListState ItemListPart::showListFile(const QString &path)
+{
+    ListState list = itemList->state();
+    QStringList names = listedNames();
+    listEncoding = loadListFile(list, names, path);
+    setListedNames(names);
+    itemList->setState(list);
+    return list;
+}
+
+void ItemListPart::ParsePastedLines(ListState &list)
+{
+    QStringList names = listedNames();
+    PasteOutcome outcome = pasteLinesIntoList(list, names, pasteLines);
+    setListedNames(names);
+    pasteLines = std::move(outcome.bufferLines);
+    showListCount(list.size());
+}
+
+void ItemListPart::showListCount(qsizetype count)
+{
+    countLabel->setText(countText(count), itemCountText(count));
+}
+
+void ItemListPart::RebuildItemTable(const QStringList &entries)
+{
+    // The table is cleared to one row first, which puts its current row on 0.
+    showItemTable(itemTable, itemTableFor(entries, m_context.itemIndex), 0);
+}
+
+void ItemListPart::RebuildItemTable()
+{
+    RebuildItemTable(itemList->entries());
+}
+
+void ItemListPart::addFromClipboard()
+{
+    changeList(u"добавление"_s, [this] { pasteClipboard(*this, m_context, false); });
+}
+
+void ItemListPart::replaceFromClipboard()
+{
+    changeList(u"замена"_s, [this] { pasteClipboard(*this, m_context, true); });
+}
+
+void ItemListPart::clearList()
+{
+    changeList(u"очистка"_s, [this] {
+        pasteLines.clear();
+        ListState list = itemList->state();
+        clearEntries(list);
+        itemList->setState(list);
+        RebuildItemTable(list.entries);
+        showListCount(0);
+    });
+}
+
+void ItemListPart::copySelection()
+{
+    m_context.services().switchFromUsEnglishLayout();
+    m_context.services().announce(copiedSpoken(copySelected(m_context, itemList->state())));
+}
+
+void ItemListPart::copyAll()
+{
+    m_context.services().switchFromUsEnglishLayout();
+    const ListState list = itemList->state();
+    setBufferLines(m_context.copyAllBuffer(), list.entries);
+    if (const std::optional<QString> text = copyAllText(list))
+        m_context.services().setClipboardText(*text);
+    m_context.services().announce(copiedSpoken(list.size()));
+}
+
+void ItemListPart::cutSelection()
+{
+    m_context.services().switchFromUsEnglishLayout();
+    changeList(u"вырезание"_s, [this] {
+        ListState list = itemList->state();
+        copySelected(m_context, list);
+        removeSelectedEntries(list);
+        itemList->setState(list);
+        RebuildItemTable(list.entries);
+    });
+}
+
+void ItemListPart::deleteSelection()
+{
+    changeList(u"удаление"_s, [this] { deleteFocusedOrSelected(*this); });
+}
+
+void ItemListPart::selectWholeList()
+{
+    ListState list = itemList->state();
+    selectAllEntries(list);
+    itemList->setState(list);
+}
+
+void ItemListPart::sortListByName()
+{
+    changeList(u"сортировка"_s, [this] {
+        ListState list = itemList->state();
+        switchSortedOn(list);
+        itemList->setState(list);
+        RebuildItemTable(list.entries);
+    });
+}
+
+void ItemListPart::saveList()
+{
+    const QString chosen = runSaveListDialog();
+    if (chosen.isEmpty())
+        return;
+    // The dialog asked about the name as typed; when ".txt" is added, an existing file of
+    // that other name would be replaced without a question, so ask it here.
+    const QString target = listFileName(chosen);
+    if (target != chosen && fileExists(target)
+        && !m_context.services().askYesNo(
+            QStringLiteral("Файл %1 уже существует. Заменить его?").arg(target)))
+        return;
+    saveListFile(itemList->state(), target, listEncoding);
+    m_context.services().announce(listSavedSpoken(target));
+}
+
+void ItemListPart::loadListFromFile()
+{
+    const QString chosen = runLoadListDialog();
+    if (!chosen.isEmpty())
+        changeList(u"загрузка списка"_s, [&] { loadList(*this, chosen); });
+}
+
+void ItemListPart::sortTableByLevel()
+{
+    changeList(u"сортировка по уровню"_s, [this] {
+        ItemTable table = readItemTable(itemTable);
+        ListState list = itemList->state();
+        sortByLevel(table, list);
+        showItemTable(itemTable, table, currentTableRow(*this));
+        itemList->setState(list);
+    });
+}
+
+void ItemListPart::undoLastStep()
+{
+    // A capture or a merge right before, with no change of the list since, is the last
+    // change.
+    if (m_host.undoFileStep())
+        return;
+    if (std::optional<ListHistory::Move> move = m_listHistory.undo(listSnapshot()))
+        applyListMove(*move, u"Отменено"_s);
+    updateHistoryActions();
+}
+
+void ItemListPart::redoLastStep()
+{
+    // "Вернуть" right after "Отменить" took a capture back makes the capture again.
+    if (m_host.redoFileStep())
+        return;
+    if (std::optional<ListHistory::Move> move = m_listHistory.redo(listSnapshot()))
+        applyListMove(*move, u"Возвращено"_s);
+    updateHistoryActions();
+}
+
+const QStringList &ItemListPart::listedNames() const
+{
+    return itemList->itemModel()->listedNames();
+}
+
+void ItemListPart::setListedNames(const QStringList &names)
+{
+    itemList->itemModel()->setListedNames(names);
+}
+
+ListSnapshot ItemListPart::listSnapshot() const
+{
+    return {itemList->state(), listedNames(), itemList->itemModel()->generation()};
+}
+
+void ItemListPart::changeList(const QString &command, const std::function<void()> &change,
+                            QString (*spoken)(qsizetype count))
+{
+    const ListSnapshot before = listSnapshot();
+    const auto record = [&] {
+        // What the command left, from the model itself: the entries it holds (shared, not
+        // copied), the sorted mode, the names and the generation. The views are not read back.
+        const ItemListModel &model = *itemList->itemModel();
+        ListSnapshot after;
+        after.list.entries = model.entries();
+        after.list.sorted = model.isSorted();
+        after.listedNames = model.listedNames();
+        after.generation = model.generation();
+        m_listHistory.record(before, after, command);
+        updateHistoryActions();
+    };
+    try {
+        change();
+    } catch (...) {
+        record(); // what stood before the failure can be taken back too
+        throw;
+    }
+    record();
+    m_context.services().announce(spoken(itemList->count()));
+}
+
+void ItemListPart::applyListMove(const ListHistory::Move &move, const QString &done)
+{
+    const ListState &list = move.snapshot.list;
+    itemList->setState(list);
+    setListedNames(move.snapshot.listedNames);
+    m_listHistory.moveShown(itemList->itemModel()->generation());
+    RebuildItemTable(list.entries);
+    const QString spoken = historyMoveSpoken(done, move.command, move.countBefore, move.countAfter);
+    countLabel->setText(countText(list.size()), spoken);
+    m_context.services().announce(spoken);
+}
+
+void ItemListPart::updateHistoryActions()
+{
+    undoAction->setEnabled(m_listHistory.canUndo() || m_host.fileStepUndoable());
+    redoAction->setEnabled(m_listHistory.canRedo() || m_host.fileStepRedoable());
+}
+
+void ItemListPart::copyTableEntry()
+{
+    m_context.services().switchFromUsEnglishLayout();
+    const QString entry = readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn];
+    setBufferLines(m_context.copyBuffer(), {entry});
+    m_context.services().setClipboardText(copyEntryText(entry));
+    m_context.services().announce(copiedSpoken(1));
+}
+
+void ItemListPart::itemTableClicked()
+{
+    ListState list = itemList->state();
+    followTableRow(list, readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn]);
+    itemList->setState(list);
+    ShowItemLore();
+}
+
+void ItemListPart::drawItemTableCell(QPainter *painter, int column, int row, const QRect &rect,
+                                   const std::function<void()> &drawOrdinary)
+{
+    const ItemCellPaint paint = itemCellPaint(column, readItemTableRow(itemTable, row));
+    // An overpainted cell is filled whole (its text, selection and focus included), so its
+    // ordinary drawing, which lays out the cell's whole text, would never be seen.
+    if (!paint.overpaint)
+        drawOrdinary();
+    const QPalette &palette = itemTable->palette();
+    paintItemTableCell(painter, rect, paint, itemTable->font(), palette.color(QPalette::Base),
+                       palette.color(QPalette::Text));
+}
+
+bool ItemListPart::setItemTableRowFromCode(int row)
+{
+    if (row == itemTable->currentRow())
+        return false;
+    const int column = std::max(0, itemTable->currentColumn());
+    itemTable->setCurrentCell(row, column);
+    itemTableClicked();
+    return true;
+}
+
+QString ItemListPart::runSaveListDialog()
+{
+    return m_context.services().saveFileName(QString(), saveListFilter);
+}
+
+QString ItemListPart::runLoadListDialog()
+{
+    return m_context.services().openFileName(QString(), loadListFilter);
+}
+
+void ItemListPart::compareSelected()
+{
+    const ListState list = itemList->state();
+    QStringList keys;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.selected[i])
+            keys.append(ItemKey(list.entries[i]));
+    }
+    if (keys.size() == 2)
+        m_host.compareItems(keys[0], keys[1]);
+}
+
+void ItemListPart::ShowItemLore()
+{
+    const int row = itemList->currentRow();
+    if (row < 0 || row >= itemList->count())
+        return;
+    m_context.services().switchFromUsEnglishLayout();
+    m_host.showItem(ItemKey(itemList->entries().at(row)));
+    // A table out of step with the list has no such row: there is nothing to move to.
+    if (row < itemTable->rowCount())
+        setItemTableRowFromCode(row);
+}
+
+void ItemListPart::showSearchResult(const QStringList &names, bool sortList)
+{
+    ListState list = itemList->state();
+    clearEntries(list);
+    addEntries(list, names);
+    setListedNames(names);
+    if (sortList)
+        switchSortedOn(list);
+    itemList->setState(list);
+    showListCount(list.size());
+    RebuildItemTable(list.entries);
+}
+
+void ItemListPart::showFilteredList(const QStringList &names)
+{
+    ListState list = itemList->state();
+    clearEntries(list);
+    addEntries(list, names);
+    itemList->setState(list);
+    RebuildItemTable(list.entries);
+    showListCount(list.size());
+}
+
+void ItemListPart::followBase()
+{
+    const int tableRow = itemTable->currentRow();
+    showItemTable(itemTable, itemTableFor(itemList->entries(), m_context.itemIndex), tableRow);
+}

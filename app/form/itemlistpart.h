@@ -1,0 +1,190 @@
+#pragma once
+
+// The item list and the item table beside it: «Добавить», «Заменить», «Очистить» and the count
+// above them, «АвтоСорт», the two context menus with the list's commands, and the list's
+// history that «Отменить» and «Вернуть» move through. The list's entries, ListedNames, the
+// paste buffer and the list file's encoding live here.
+
+#include "list/listhistory.h"
+#include "list/liststate.h"
+#include "list/outcomewords.h"
+#include "text/textfile.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class FormPlacer;
+class ItemListWidget;
+class ItemTableWidget;
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPainter;
+class QPushButton;
+class StatusLabel;
+class WindowContext;
+
+class ItemListPart : public QObject
+{
+    Q_OBJECT
+public:
+    /// What the list asks of the rest of the window.
+    struct Host
+    {
+        /// The lore view shows the record of the item `key`.
+        std::function<void(const QString &key)> showItem;
+        /// The two items side by side in a window of their own.
+        std::function<void(const QString &leftKey, const QString &rightKey)> compareItems;
+        /// «Отменить» and «Вернуть» first offered to a step that changed a file right before
+        /// (a capture, a merge): true when it took the step back or made it again.
+        std::function<bool()> undoFileStep;
+        std::function<bool()> redoFileStep;
+        /// Whether such a step can be taken back, or made again.
+        std::function<bool()> fileStepUndoable;
+        std::function<bool()> fileStepRedoable;
+    };
+
+    /// `window` holds the history's and the comparison's window-wide keys.
+    ItemListPart(WindowContext &context, Host host, QWidget *window);
+
+    /// «Добавить», «Заменить», «Очистить» and the count, the top row.
+    void buildTopRow(const FormPlacer &placer);
+    /// The item table, right of the list panel.
+    void buildTable(const FormPlacer &placer);
+    /// The item list, in `parent` (the splitter in the list panel).
+    ItemListWidget *buildList(QWidget *parent);
+    /// «АвтоСорт», right of the quick slots.
+    void buildAutoSort(const FormPlacer &placer);
+    /// The two context menus; `fileCommands` («В базу» and the merge's) end the list's menu.
+    void buildMenus(const QList<QAction *> &fileCommands);
+
+    // ---- Controls -------------------------------------------------------------------------
+    QPushButton *addButton = nullptr;     ///< "Добавить"
+    QPushButton *replaceButton = nullptr; ///< "Заменить"
+    QPushButton *clearButton = nullptr;   ///< "Очистить"
+    StatusLabel *countLabel = nullptr;    ///< the entry count, "0 предметов"
+    QCheckBox *autoSortCheck = nullptr;   ///< "АвтоСорт"
+    ItemListWidget *itemList = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
+    ItemTableWidget *itemTable = nullptr; ///< the item table, 4 columns, column 3 the ratings
+
+    /// The item list's context menu: copyAction, copyAllAction, pasteAction, cutAction,
+    /// listMenuSeparator1, deleteAction, selectAllAction, sortListAction, listMenuSeparator2,
+    /// saveListAction, loadListAction, then historySeparator, undoAction, redoAction,
+    /// compareAction and the file commands. Shortcuts work only while `itemList` has the
+    /// focus, but for those after historySeparator, which work in the whole window.
+    QMenu *listMenu = nullptr;
+    QAction *copyAction = nullptr;         ///< "Копировать" (Ctrl+C)
+    QAction *copyAllAction = nullptr;      ///< "Копировать все"
+    QAction *pasteAction = nullptr;        ///< "Вставить" (Ctrl+V), as "Добавить"
+    QAction *cutAction = nullptr;          ///< "Вырезать" (Ctrl+X)
+    QAction *listMenuSeparator1 = nullptr; ///< separator
+    QAction *deleteAction = nullptr;       ///< "Удалить" (Del)
+    QAction *selectAllAction = nullptr;    ///< "Выделить все" (Ctrl+A)
+    QAction *sortListAction = nullptr;     ///< "Сортировать" (Ctrl+S): the list's sorted mode
+    QAction *listMenuSeparator2 = nullptr; ///< separator
+    QAction *saveListAction = nullptr;     ///< "Сохранить список"
+    QAction *loadListAction = nullptr;     ///< "Загрузить список"
+    QAction *historySeparator = nullptr;   ///< separator before the history's two items
+    QAction *undoAction = nullptr; ///< "Отменить" (Ctrl+Z or F11, in the whole window)
+    QAction *redoAction = nullptr; ///< "Вернуть" (Ctrl+Shift+Z, Ctrl+Y or Shift+F11, ditto)
+    QAction *compareAction = nullptr; ///< "Сравнить" (Shift+F3, window-wide): two selected items
+    /// The item table's context menu: sortByLevelAction, copyRowAction, deleteRowAction.
+    /// Shortcuts work only while `itemTable` has the focus.
+    QMenu *tableMenu = nullptr;
+    QAction *sortByLevelAction = nullptr; ///< "Сортировка" (Ctrl+S): by level, the list follows
+    QAction *copyRowAction = nullptr;     ///< "Копировать" (Ctrl+C): the row's entry
+    QAction *deleteRowAction = nullptr;   ///< "Удалить" (Del): as the list's "Удалить"
+
+    // ---- State ----------------------------------------------------------------------------
+    TextEncoding listEncoding = TextEncoding::Ansi; ///< encoding the item list was read in
+    /// The paste buffer: the clipboard text's lines, cut only at CR LF, LF and CR; the parser
+    /// leaves them trimmed. A plain store, not a text document, which would also break lines
+    /// at U+2028 and U+2029 and lay out every pasted character.
+    QStringList pasteLines;
+
+    /// ListedNames, the plain names of the captured entries. The list's model keeps them beside
+    /// the entries, so that every change of them counts as a change of the list.
+    const QStringList &listedNames() const;
+    void setListedNames(const QStringList &names);
+
+    /// Replaces the list and ListedNames by a list file's lines and shows the list; the list
+    /// as shown. Throws TarnError "Cannot open file ..." before changing anything.
+    ListState showListFile(const QString &path);
+    /// A name or property search's result becomes the list and ListedNames.
+    void showSearchResult(const QStringList &names, bool sortList);
+    /// The property filter's result becomes the list; ListedNames stay.
+    void showFilteredList(const QStringList &names);
+    /// After the base changed: the table's cells from the new base, its current row kept.
+    void followBase();
+
+    /// The paste buffer `pasteLines` parsed into `list` and ListedNames: the buffer keeps the
+    /// trimmed lines and `countLabel` the count. The caller shows the list.
+    void ParsePastedLines(ListState &list);
+    /// `countLabel` shows the list's count, "N предметов" whatever N is, and tells it to a screen
+    /// reader in the form that fits the number.
+    void showListCount(qsizetype count);
+    /// The item table rebuilt from `entries` (the list as the caller holds it) and ItemIndex.
+    void RebuildItemTable(const QStringList &entries);
+    /// The item table rebuilt from the list as it is shown.
+    void RebuildItemTable();
+    /// Sets the item table's current row as a click on it would: when `row` differs from the
+    /// current row, the row moves and `itemTableClicked` runs; the same row does nothing.
+    /// Rebuilding or resizing the table in code runs no handler. True when the click ran.
+    bool setItemTableRowFromCode(int row);
+
+    /// Runs `change`, a command that may change the list, as one step of the history named
+    /// `command`; the step is recorded even when the command fails after a change stood. A
+    /// command that succeeds is told to the screen reader in the words `spoken` gives for the
+    /// list's new count.
+    void changeList(const QString &command, const std::function<void()> &change,
+                    QString (*spoken)(qsizetype count) = listCountSpoken);
+    /// «Отменить» and «Вернуть» are there while there is something to take back or make again.
+    void updateHistoryActions();
+
+    // ---- Handlers -------------------------------------------------------------------------
+    void addFromClipboard();
+    void replaceFromClipboard();
+    void clearList();
+    void copySelection();
+    void copyAll();
+    void cutSelection();
+    void deleteSelection();
+    void selectWholeList();
+    void sortListByName();
+    void saveList();
+    void loadListFromFile();
+    void sortTableByLevel();
+    void copyTableEntry();
+    void itemTableClicked();
+    /// The focused entry's item in the lore view, the table on its row.
+    void ShowItemLore();
+    /// "Отменить" and "Вернуть": the list and ListedNames as they were before the last command
+    /// that changed them, or as that command left them.
+    void undoLastStep();
+    void redoLastStep();
+    /// "Сравнить": the two selected entries' items side by side; nothing unless exactly two
+    /// entries are selected.
+    void compareSelected();
+    /// Paints one cell of the item table, `rect` being the cell rectangle: the table's
+    /// ordinary drawing through `drawOrdinary`, then the cell's own painting over it; a cell
+    /// whose own painting covers all of it skips the ordinary drawing. Runs inside painting,
+    /// where no error box can be shown: an error leaves the ordinary drawing.
+    void drawItemTableCell(QPainter *painter, int column, int row, const QRect &rect,
+                           const std::function<void()> &drawOrdinary);
+
+    /// The list files' dialogs; each gives the chosen path, or empty when cancelled.
+    QString runSaveListDialog(); ///< asks before overwriting
+    QString runLoadListDialog(); ///< the file must exist
+
+private:
+    void wireEvents();
+    void applyListMove(const ListHistory::Move &move, const QString &done);
+    ListSnapshot listSnapshot() const;
+
+    WindowContext &m_context;
+    Host m_host;
+    QWidget *m_window;
+    ListHistory m_listHistory;
+};

@@ -108,7 +108,7 @@ public:
         for (const QString &entry : entries)
             names.append(ItemKey(entry)); // the plain names, as a paste leaves them
         m_form->items().setListedNames(names);
-        m_form->items().RebuildItemTable();
+        m_form->table().RebuildItemTable(m_form->items().itemList->entries());
         settle();
     }
 
@@ -182,16 +182,18 @@ void clickListRow(MainWindow &form, int row, ClickTimer &timer)
     form.items().itemList->scrollTo(entry);
     settle();
     const QPoint at = form.items().itemList->visualRect(entry).center();
-    timer.time([&] { QTest::mouseClick(form.items().itemList->viewport(), Qt::LeftButton, {}, at); });
+    timer.time(
+        [&] { QTest::mouseClick(form.items().itemList->viewport(), Qt::LeftButton, {}, at); });
 }
 
 void clickTableRow(MainWindow &form, int row, ClickTimer &timer)
 {
-    const QModelIndex index = form.items().itemTable->model()->index(row, 0);
-    form.items().itemTable->scrollTo(index);
+    const QModelIndex index = form.table().itemTable->model()->index(row, 0);
+    form.table().itemTable->scrollTo(index);
     settle();
-    const QPoint at = form.items().itemTable->visualRect(index).center();
-    timer.time([&] { QTest::mouseClick(form.items().itemTable->viewport(), Qt::LeftButton, {}, at); });
+    const QPoint at = form.table().itemTable->visualRect(index).center();
+    timer.time(
+        [&] { QTest::mouseClick(form.table().itemTable->viewport(), Qt::LeftButton, {}, at); });
 }
 
 /// A window benchmark: per-click operations report microseconds, heavy ones milliseconds.
@@ -284,7 +286,7 @@ void registerClicks(const SuiteConfig &config, int items)
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().items().copyTableEntry(); });
+                      timer.time([&] { f.form().table().copyTableEntry(); });
               });
     addWindow(config, u"window/delete_entry/"_s + n, items,
               [](benchmark::State &state, WindowFixture &f) {
@@ -322,7 +324,7 @@ void registerClicks(const SuiteConfig &config, int items)
               [](benchmark::State &state, WindowFixture &f) {
                   ClickTimer timer(state);
                   for (auto _ : state)
-                      timer.time([&] { f.form().items().itemTable->viewport()->repaint(); });
+                      timer.time([&] { f.form().table().itemTable->viewport()->repaint(); });
               });
     // Whole-base searches: the search, the new list and its table.
     addWindow(
@@ -365,7 +367,9 @@ void registerListWork(const SuiteConfig &config, int items)
                 for (auto _ : state) {
                     f.form().items().itemList->setState(listStateOf(lists[k++ % 2]));
                     settle();
-                    timer.time([&] { f.form().items().RebuildItemTable(); });
+                    timer.time([&] {
+                        f.form().table().RebuildItemTable(f.form().items().itemList->entries());
+                    });
                 }
             },
             benchmark::kMillisecond);
@@ -376,7 +380,7 @@ void registerListWork(const SuiteConfig &config, int items)
             ClickTimer timer(state);
             for (auto _ : state) {
                 f.resetList();
-                timer.time([&] { f.form().items().sortTableByLevel(); });
+                timer.time([&] { f.form().table().sortTableByLevel(); });
             }
         },
         benchmark::kMillisecond);
@@ -426,7 +430,9 @@ void registerListWork(const SuiteConfig &config, int items)
                     if (redo)
                         f.form().items().undoLastStep();
                     settle();
-                    timer.time([&] { redo ? f.form().items().redoLastStep() : f.form().items().undoLastStep(); });
+                    timer.time([&] {
+                        redo ? f.form().items().redoLastStep() : f.form().items().undoLastStep();
+                    });
                 }
             },
             benchmark::kMillisecond);

@@ -203,8 +203,8 @@ int probeStartUp(int argc, char *argv[], const QString &folder, bool waited)
                 static_cast<long long>(appMs), static_cast<long long>(formMs - appMs),
                 static_cast<long long>(showMs - formMs), static_cast<long long>(paintedMs - showMs),
                 static_cast<long long>(baseReadyMs),
-                static_cast<long long>(form.context().itemIndex.size()), form.items().itemList->count(),
-                peakResidentKb());
+                static_cast<long long>(form.context().itemIndex.size()),
+                form.items().itemList->count(), peakResidentKb());
     return services.errors.isEmpty() ? 0 : 1;
 }
 

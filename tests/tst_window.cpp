@@ -165,10 +165,10 @@ private slots:
         // The list's own model keeps the entries in the order the commands give them.
         QVERIFY(qobject_cast<const ItemListModel *>(m_form->items().itemList->model()));
         QCOMPARE(m_form->items().itemList->width(), 211);
-        QCOMPARE(m_form->items().itemTable->columnCount(), 4);
-        QCOMPARE(m_form->items().itemTable->rowCount(), 1);
-        QCOMPARE(m_form->items().itemTable->columnWidth(0), 152);
-        QCOMPARE(m_form->items().itemTable->rowHeight(0), 24);
+        QCOMPARE(m_form->table().itemTable->columnCount(), 4);
+        QCOMPARE(m_form->table().itemTable->rowCount(), 1);
+        QCOMPARE(m_form->table().itemTable->columnWidth(0), 152);
+        QCOMPARE(m_form->table().itemTable->rowHeight(0), 24);
         QCOMPARE(m_form->packets().packetPrefixBox->count(), 13);
         QCOMPARE(m_form->packets().exchangeOperationBox->count(), 5);
         QCOMPARE(m_form->packets().packetPostfixBox->count(), 2);
@@ -320,18 +320,20 @@ private slots:
                  (Fired{{u"copyAction"_s, 1}}));
         QCOMPARE(press(m_form->items().itemList, Qt::Key_S, Qt::ControlModifier),
                  (Fired{{u"sortListAction"_s, 1}}));
-        QCOMPARE(press(m_form->items().itemList, Qt::Key_Delete, {}), (Fired{{u"deleteAction"_s, 1}}));
+        QCOMPARE(press(m_form->items().itemList, Qt::Key_Delete, {}),
+                 (Fired{{u"deleteAction"_s, 1}}));
         QCOMPARE(press(m_form->items().itemList, Qt::Key_A, Qt::ControlModifier),
                  (Fired{{u"selectAllAction"_s, 1}}));
         QCOMPARE(press(m_form->items().itemList, Qt::Key_V, Qt::ControlModifier),
                  (Fired{{u"pasteAction"_s, 1}}));
         QCOMPARE(press(m_form->items().itemList, Qt::Key_X, Qt::ControlModifier),
                  (Fired{{u"cutAction"_s, 1}}));
-        QCOMPARE(press(m_form->items().itemTable, Qt::Key_C, Qt::ControlModifier),
+        QCOMPARE(press(m_form->table().itemTable, Qt::Key_C, Qt::ControlModifier),
                  (Fired{{u"copyRowAction"_s, 1}}));
-        QCOMPARE(press(m_form->items().itemTable, Qt::Key_S, Qt::ControlModifier),
+        QCOMPARE(press(m_form->table().itemTable, Qt::Key_S, Qt::ControlModifier),
                  (Fired{{u"sortByLevelAction"_s, 1}}));
-        QCOMPARE(press(m_form->items().itemTable, Qt::Key_Delete, {}), (Fired{{u"deleteRowAction"_s, 1}}));
+        QCOMPARE(press(m_form->table().itemTable, Qt::Key_Delete, {}),
+                 (Fired{{u"deleteRowAction"_s, 1}}));
         QCOMPARE(press(m_form->searches().nameSearch, Qt::Key_C, Qt::ControlModifier), Fired{});
         QCOMPARE(press(m_form->searches().propertyFilterBox, Qt::Key_S, Qt::ControlModifier),
                  Fired{});
@@ -379,9 +381,9 @@ private slots:
 
     void colourPickers()
     {
-        const QList<QWidget *> dark = {m_form->items().itemList, m_form->searches().propertyFilterBox,
-                                       m_form->lore().loreView, m_form->searches().nameSearch,
-                                       m_form->searches().propertySearchBox};
+        const QList<QWidget *> dark = {
+            m_form->items().itemList, m_form->searches().propertyFilterBox, m_form->lore().loreView,
+            m_form->searches().nameSearch, m_form->searches().propertySearchBox};
         // From code: no change event, nothing recoloured.
         m_form->colours().backgroundColourPicker->setSelectedColour(0x0000FFu); // red
         for (QWidget *widget : dark)
@@ -442,7 +444,7 @@ private slots:
     {
         writeBase(u"staff.hjt"_s);
         appendListEntry(m_form->items().itemList, u"синий плащ"_s);
-        m_form->items().RebuildItemTable();
+        m_form->table().RebuildItemTable(m_form->items().itemList->entries());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         const qreal ratio = m_form->devicePixelRatioF();
@@ -469,7 +471,7 @@ private slots:
                          <= label->contentsRect().width(),
                      qPrintable(label->objectName()));
         }
-        const auto *table = m_form->items().itemTable;
+        const auto *table = m_form->table().itemTable;
         for (const int column : {int(ClassColumn), int(LevelColumn)}) {
             const QString widest = column == LevelColumn ? u"50"_s : u"Лк"_s;
             QVERIFY(table->fontMetrics().horizontalAdvance(widest) < table->columnWidth(column));

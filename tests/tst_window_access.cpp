@@ -184,7 +184,7 @@ private slots:
     void windowKeysCollideWithNoMenuKey()
     {
         QList<QKeySequence> menuKeys;
-        for (const QMenu *menu : {m_form->items().listMenu, m_form->items().tableMenu}) {
+        for (const QMenu *menu : {m_form->items().listMenu, m_form->table().tableMenu}) {
             for (const QAction *action : menu->actions())
                 menuKeys.append(action->shortcut());
         }
@@ -212,7 +212,7 @@ private slots:
         QTest::keyClick(m_form->items().itemList, Qt::Key_F5); // Пакетные
         QCOMPARE(m_services.clipboard, u" шлем\r\n кольцо\r\n\r\n"_s);
         QTest::keyClick(m_form->items().itemList, Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier);
-        QCOMPARE(m_services.messages.size(), 1);                          // slot 1 saved
+        QCOMPARE(m_services.messages.size(), 1);                                  // slot 1 saved
         QTest::keyClick(m_form->items().itemList, Qt::Key_F4, Qt::ShiftModifier); // Очистить
         QVERIFY(entries().isEmpty());
         QTest::keyClick(m_form->items().itemList, Qt::Key_1, Qt::AltModifier); // load slot 1
@@ -267,14 +267,14 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         activate();
-        QWidget *view = onTable ? static_cast<QWidget *>(m_form->items().itemTable)
+        QWidget *view = onTable ? static_cast<QWidget *>(m_form->table().itemTable)
                                 : static_cast<QWidget *>(m_form->items().itemList);
-        QMenu *menu = onTable ? m_form->items().tableMenu : m_form->items().listMenu;
+        QMenu *menu = onTable ? m_form->table().tableMenu : m_form->items().listMenu;
         view->setFocus();
         QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->activeAction(), menu->actions().first());
-        QVERIFY(!(onTable ? m_form->items().listMenu : m_form->items().tableMenu)->isVisible());
+        QVERIFY(!(onTable ? m_form->items().listMenu : m_form->table().tableMenu)->isVisible());
         menu->close();
     }
 
@@ -311,7 +311,7 @@ private slots:
         m_form->items().itemList->setCurrentRow(0);
         QVERIFY(!list->index(0, 0).data(Qt::AccessibleTextRole).isValid());
         // The table says the same, and tells the best class in words.
-        const QAbstractItemModel *table = m_form->items().itemTable->model();
+        const QAbstractItemModel *table = m_form->table().itemTable->model();
         QCOMPARE(table->index(1, 0).data(Qt::AccessibleTextRole).toString(), u"щит, нет в базе"_s);
         QCOMPARE(table->index(0, 1).data(Qt::AccessibleTextRole).toString(),
                  u"Вн, лучший класс: воины"_s);

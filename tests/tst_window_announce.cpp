@@ -130,11 +130,12 @@ private slots:
             },
             u"Список пуст"_s);
         row(
-            "Сортировать", [](MainWindow &form, FakeUiServices &) { form.items().sortListByName(); },
+            "Сортировать",
+            [](MainWindow &form, FakeUiServices &) { form.items().sortListByName(); },
             u"Предметов в списке: 2"_s);
         row(
             "Сортировка по уровню",
-            [](MainWindow &form, FakeUiServices &) { form.items().sortTableByLevel(); },
+            [](MainWindow &form, FakeUiServices &) { form.table().sortTableByLevel(); },
             u"Предметов в списке: 2"_s);
         row(
             "поиск по имени",
@@ -273,7 +274,7 @@ private slots:
         QCOMPARE(listEntry(m_form->items().itemList, blank).trimmed(), QString());
         m_form->items().itemList->setCurrentRow(blank);
         QCOMPARE(list->index(blank, 0).data(Qt::AccessibleTextRole).toString(), u"нет предмета"_s);
-        const QAbstractItemModel *table = m_form->items().itemTable->model();
+        const QAbstractItemModel *table = m_form->table().itemTable->model();
         QCOMPARE(table->index(blank, 0).data(Qt::AccessibleTextRole).toString(), u"нет предмета"_s);
         QCOMPARE(table->index(blank, 2).data(Qt::AccessibleTextRole).toString(), u"нет уровня"_s);
         for (int row = 0; row < table->rowCount(); ++row) {

@@ -158,7 +158,7 @@ private slots:
             m_form->items().cutAction->trigger();
             break;
         case ListChange::SortedMode: m_form->items().sortListAction->trigger(); break;
-        case ListChange::TableSort: m_form->items().sortByLevelAction->trigger(); break;
+        case ListChange::TableSort: m_form->table().sortByLevelAction->trigger(); break;
         case ListChange::LoadListFile:
             m_services.openAnswer = u"other.txt"_s;
             m_form->items().loadListAction->trigger();

@@ -120,13 +120,13 @@ struct Window
     {
         fillList(form->items().itemList, entries);
         form->items().setListedNames(entries);
-        form->items().RebuildItemTable();
+        form->table().RebuildItemTable(form->items().itemList->entries());
         form->items().itemList->setCurrentRow(0);
         form->items().ShowItemLore();
     }
     QString tableLevel(int row) const
     {
-        return readItemTableRow(form->items().itemTable, row)[LevelColumn];
+        return readItemTableRow(form->table().itemTable, row)[LevelColumn];
     }
     /// The change window the last capture opened, if it is open.
     CaptureView *shownView() const

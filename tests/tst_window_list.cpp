@@ -69,8 +69,8 @@ struct Window
     QStringList column(int c) const
     {
         QStringList cells;
-        for (int r = 0; r < form->items().itemTable->rowCount(); ++r)
-            cells.append(readItemTableRow(form->items().itemTable, r)[c]);
+        for (int r = 0; r < form->table().itemTable->rowCount(); ++r)
+            cells.append(readItemTableRow(form->table().itemTable, r)[c]);
         return cells;
     }
     QList<int> selectedRows() const
@@ -99,7 +99,7 @@ struct Window
     void clickEntry(int row)
     {
         clickListEntry(form->items().itemList, row);
-        form->items().setItemTableRowFromCode(row);
+        form->table().setItemTableRowFromCode(row);
     }
 };
 
@@ -134,7 +134,8 @@ private slots:
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"12. шлем"_s, u"кольцо"_s, u"меч"_s}));
         QCOMPARE(w.column(0), w.entries());
         QCOMPARE(w.column(2), (QStringList{u"20"_s, u"10"_s, u"5"_s, u" "_s}));
-        QCOMPARE(w->items().listedNames(), (QStringList{u"кольцо"_s, u"меч"_s, u"амулет"_s, u"шлем"_s}));
+        QCOMPARE(w->items().listedNames(),
+                 (QStringList{u"кольцо"_s, u"меч"_s, u"амулет"_s, u"шлем"_s}));
         QCOMPARE(w->items().countLabel->text(), u"4 предметов"_s);
 
         // An empty clipboard: "Добавить" adds nothing, "Заменить" empties the list.
@@ -184,7 +185,7 @@ private slots:
         w.paste(u"меч\nщит"_s);
         QTest::mouseClick(w->items().clearButton, Qt::LeftButton);
         QVERIFY(w.entries().isEmpty());
-        QCOMPARE(w->items().itemTable->rowCount(), 1);
+        QCOMPARE(w->table().itemTable->rowCount(), 1);
         QCOMPARE(w->items().countLabel->text(), u"0 предметов"_s);
         QCOMPARE(w->items().listedNames(), (QStringList{u"меч"_s, u"щит"_s}));
         QVERIFY(w->items().pasteLines.isEmpty());
@@ -243,9 +244,9 @@ private slots:
         QVERIFY(w.showActive());
         w.clickEntry(1);
         // The table's current row elsewhere: Del still removes list entry 1 and table row 1.
-        w->items().itemTable->setCurrentCell(3, 0);
-        w->items().itemTable->setFocus();
-        QTest::keyClick(w->items().itemTable, Qt::Key_Delete);
+        w->table().itemTable->setCurrentCell(3, 0);
+        w->table().itemTable->setFocus();
+        QTest::keyClick(w->table().itemTable, Qt::Key_Delete);
         QCOMPARE(w.entries(), (QStringList{u"a"_s, u"c"_s, u"d"_s, u"e"_s}));
         QCOMPARE(w.column(0), w.entries());
         QCOMPARE(w->items().itemList->currentRow(), 2);
@@ -259,7 +260,7 @@ private slots:
         w.paste(u"меч"_s);
         w->items().deleteAction->trigger();
         QVERIFY(w.entries().isEmpty());
-        QCOMPARE(w->items().itemTable->rowCount(), 1);
+        QCOMPARE(w->table().itemTable->rowCount(), 1);
         QCOMPARE(w.column(0), QStringList{QString()});
         QCOMPARE(w->items().countLabel->text(), u"0 предметов"_s);
         w->items().countLabel->setText(u"x"_s);
@@ -275,7 +276,7 @@ private slots:
         w.clickEntry(0);
         w.paste(u"b"_s); // already listed ignoring case: nothing added
         QCOMPARE(w.entries().size(), 3);
-        w->items().setItemTableRowFromCode(1);
+        w->table().setItemTableRowFromCode(1);
         QCOMPARE(w->items().itemList->currentRow(), 1);
         QVERIFY(w.selectedRows().contains(1));
 
@@ -283,7 +284,7 @@ private slots:
         w.paste(u"5. шлем\n5. шлем"_s);
         QCOMPARE(w.column(0).mid(3), (QStringList{u"5. шлем"_s, u"5. шлем"_s}));
         QCOMPARE(w.column(2).mid(3), (QStringList{u"10"_s, u"10"_s}));
-        w->items().setItemTableRowFromCode(4);
+        w->table().setItemTableRowFromCode(4);
         QCOMPARE(w->items().itemList->currentRow(), 3);
         QCOMPARE(w.selectedRows(), QList<int>{3}); // «B», focused before, was deselected
     }
@@ -304,8 +305,8 @@ private slots:
         w->items().copyAllAction->trigger();
         QCOMPARE(w.services.clipboard, u"меч\r\nкинжал\r\nщит\r\n"_s);
 
-        w->items().itemTable->setCurrentCell(1, 0);
-        w->items().copyRowAction->trigger();
+        w->table().itemTable->setCurrentCell(1, 0);
+        w->table().copyRowAction->trigger();
         QCOMPARE(w.services.clipboard, u"кинжал\r"_s);
 
         w->items().cutAction->trigger(); // cut: the two selected go, the count stays
@@ -322,15 +323,15 @@ private slots:
         QVERIFY(w.showActive());
 
         // Ctrl+S in the table sorts the table by level; the list follows it.
-        w->items().itemTable->setFocus();
-        QTest::keyClick(w->items().itemTable, Qt::Key_S, Qt::ControlModifier);
+        w->table().itemTable->setFocus();
+        QTest::keyClick(w->table().itemTable, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(w.column(0), (QStringList{u"амулет"_s, u"кольцо"_s, u"бусы"_s, u"Щит"_s}));
         QCOMPARE(w.entries(), w.column(0));
         QVERIFY(!w->items().itemList->itemModel()->isSorted());
 
         // Ctrl+C in the table copies its current row.
-        w->items().itemTable->setCurrentCell(3, 0);
-        QTest::keyClick(w->items().itemTable, Qt::Key_C, Qt::ControlModifier);
+        w->table().itemTable->setCurrentCell(3, 0);
+        QTest::keyClick(w->table().itemTable, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(w.services.clipboard, u"Щит\r"_s);
 
         // Ctrl+S in the list switches its sorted mode on.
@@ -457,8 +458,8 @@ private slots:
     {
         Window w;
         w.paste(u"кольцо\nамулет\nшлем"_s);
-        w->items().itemTable->resize(231, 290);
-        const QImage image = w->items().itemTable->viewport()->grab().toImage();
+        w->table().itemTable->resize(231, 290);
+        const QImage image = w->table().itemTable->viewport()->grab().toImage();
         const auto pixel = [&image](int x, int row) {
             return image.pixelColor(x, row * 24 + 2).rgb() & 0xFFFFFF;
         };
@@ -476,7 +477,8 @@ private slots:
             const QCursor *cursor = QGuiApplication::overrideCursor();
             cursors.append(cursor ? cursor->shape() : Qt::ArrowCursor);
         };
-        connect(w->items().itemList->itemModel(), &QAbstractItemModel::rowsInserted, this, watchCursor);
+        connect(w->items().itemList->itemModel(), &QAbstractItemModel::rowsInserted, this,
+                watchCursor);
         const QString huge = QString(3'000'000, u'ж') + u"\u2029"_s + QString(3'000'000, u'з');
         w->items().autoSortCheck->setChecked(true);
         w.paste(u"щит\r\n"_s + huge + u"\r\n"_s);
@@ -649,7 +651,7 @@ private slots:
         w.paste(u"амулет"_s);
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"шлем"_s, u"кольцо"_s}));
         QVERIFY(w.showActive());
-        w->items().itemTable->setFocus();
+        w->table().itemTable->setFocus();
         const auto press = [](int key, Qt::KeyboardModifiers modifiers) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
         };

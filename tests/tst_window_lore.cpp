@@ -109,7 +109,7 @@ struct Window
     {
         fillList(form->items().itemList, entries);
         form->items().setListedNames(entries);
-        form->items().RebuildItemTable();
+        form->table().RebuildItemTable(form->items().itemList->entries());
     }
     bool showActive()
     {
@@ -147,7 +147,7 @@ private slots:
 
         QCOMPARE(w->lore().loreView->toPlainText(), kLantern.join(u'\n'));
         QCOMPARE(w->lore().slot->text(), u"В левую руку"_s);
-        QCOMPARE(w->items().itemTable->currentRow(), 1);
+        QCOMPARE(w->table().itemTable->currentRow(), 1);
         QCOMPARE(w->lore().loreView->textCursor().position(), 0);
         QVERIFY(!w->lore().loreView->textCursor().hasSelection());
 
@@ -179,14 +179,14 @@ private slots:
         QCOMPARE(w->lore().loreView->toPlainText(),
                  simpleRecord(u"шлем"_s, u"Вы можете одеть это на голову."_s).join(u'\n'));
         QCOMPARE(w->lore().slot->text(), u"Голова"_s);
-        QCOMPARE(w->items().itemTable->currentRow(), 0);
+        QCOMPARE(w->table().itemTable->currentRow(), 0);
         QCOMPARE(viewColours(w->lore().loreView).mid(0, 9), QList<quint32>(9, 0));
 
         // An item the base does not hold: empty view and label; the table still follows.
         w.clickEntry(2);
         QVERIFY(w->lore().loreView->toPlainText().isEmpty());
         QVERIFY(w->lore().slot->text().isEmpty());
-        QCOMPARE(w->items().itemTable->currentRow(), 2);
+        QCOMPARE(w->table().itemTable->currentRow(), 2);
     }
 
     void emptyListChangesNothing()
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(w.entries(), (QStringList{u"шлем"_s, u"жилет"_s, u"плащ"_s, u"амулет"_s}));
         QCOMPARE(w->items().listedNames(), w.entries());
         QCOMPARE(w->items().countLabel->text(), u"4 предметов"_s);
-        QCOMPARE(w->items().itemTable->rowCount(), 4);
+        QCOMPARE(w->table().itemTable->rowCount(), 4);
 
         w->searches().nameSearch->clear();
         QTest::keyClick(w->searches().nameSearch, Qt::Key_Enter);
@@ -227,7 +227,8 @@ private slots:
         QVERIFY(w.entries().isEmpty());
         QTest::keyClick(w->searches().propertySearchBox, Qt::Key_Return);
         QCOMPARE(w.entries(), (QStringList{u"амулет"_s, u"жилет"_s, u"старый фонарь"_s}));
-        QCOMPARE(w->items().listedNames(), (QStringList{u"старый фонарь"_s, u"жилет"_s, u"амулет"_s}));
+        QCOMPARE(w->items().listedNames(),
+                 (QStringList{u"старый фонарь"_s, u"жилет"_s, u"амулет"_s}));
         QVERIFY(w->items().itemList->itemModel()->isSorted());
         QCOMPARE(w->items().countLabel->text(), u"3 предметов"_s);
         QCOMPARE(w->searches().propertySearchBox->currentText(), u"УДАЧА"_s);

@@ -217,7 +217,7 @@ StartedWindow startedWindow(const MainWindow &form, const FakeUiServices &servic
                        form.items().listedNames(),
                        form.items().countLabel->text(),
                        {}};
-    for (const ItemTableRow &row : readItemTable(form.items().itemTable))
+    for (const ItemTableRow &row : readItemTable(form.table().itemTable))
         seen.table.append(QStringList(row.begin(), row.end()).join(u'|'));
     return seen;
 }
@@ -245,13 +245,13 @@ private:
         // Nothing of the base yet: no table rows, no "нет в базе" for any entry.
         QVERIFY(m_form->windowTitle().endsWith(u"загрузка базы стафа…"_s));
         QCOMPARE(m_form->context().itemIndex.size(), 0);
-        QCOMPARE(m_form->items().itemTable->rowCount(), 1);
+        QCOMPARE(m_form->table().itemTable->rowCount(), 1);
     }
     QStringList entries() const { return m_form->items().itemList->state().entries; }
     QStringList tableColumn(int column) const
     {
         QStringList cells;
-        for (const ItemTableRow &row : readItemTable(m_form->items().itemTable))
+        for (const ItemTableRow &row : readItemTable(m_form->table().itemTable))
             cells.append(row[column]);
         return cells;
     }
@@ -291,8 +291,8 @@ private slots:
         QCOMPARE(entries(), QStringList());
         QCOMPARE(m_form->items().listedNames(), QStringList());
         QCOMPARE(m_form->items().countLabel->text(), u"0 предметов"_s);
-        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
-        QCOMPARE(m_form->items().itemTable->rowCount(), 1);
+        QVERIFY(m_form->table().itemTable->isColumnHidden(RatingsColumn));
+        QCOMPARE(m_form->table().itemTable->rowCount(), 1);
         QCOMPARE(
             quickSlotHints(),
             (QStringList{u"Список 1 (пусто)"_s, u"Список 1 (пусто)"_s, u"Список 2 (пусто)"_s,
@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(m_form->items().countLabel->text(), u"3 предметов"_s);
         QCOMPARE(tableColumn(EntryColumn), listed);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, u"3"_s, QString()}));
-        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
+        QVERIFY(m_form->table().itemTable->isColumnHidden(RatingsColumn));
         QCOMPARE(quickSlotHints(),
                  (QStringList{u"Список 1 (2 записи)"_s, u"Список 1 (2 записи)"_s,
                               u"Список 2 (пусто)"_s, u"Список 2 (пусто)"_s,
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(m_form->items().listedNames(), entries());
         QCOMPARE(m_form->items().countLabel->text(), u"2 предметов"_s);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{u"12"_s, u"3"_s}));
-        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
+        QVERIFY(m_form->table().itemTable->isColumnHidden(RatingsColumn));
         QCOMPARE(m_form->quickSlots().loadButton(2)->toolTip(), u"Список 2 (1 записи)"_s);
 
         // And the next close keeps the list, and the background when there was a good one.
@@ -618,7 +618,7 @@ private slots:
         QVERIFY(m_services.errors.first().startsWith(u"Cannot open file \"list.txt\". "_s));
         // The rest of the start-up ran.
         QCOMPARE(m_form->items().countLabel->text(), u"0 предметов"_s);
-        QVERIFY(m_form->items().itemTable->isColumnHidden(RatingsColumn));
+        QVERIFY(m_form->table().itemTable->isColumnHidden(RatingsColumn));
         QCOMPARE(m_form->quickSlots().saveButton(1)->toolTip(), u"Список 1 (1 записи)"_s);
 
         // With the list still empty the file is left alone, without a question.
@@ -703,7 +703,7 @@ private slots:
         clickListEntry(m_form->items().itemList, 1);
         QVERIFY(!m_form->baseLoadPending());
         QVERIFY(m_form->lore().loreView->toPlainText().startsWith(u"Предмет 'синий плащ'"_s));
-        QCOMPARE(m_form->items().itemTable->currentRow(), 1);
+        QCOMPARE(m_form->table().itemTable->currentRow(), 1);
         QCOMPARE(tableColumn(LevelColumn), (QStringList{QString(), u"12"_s}));
         QVERIFY(!m_form->windowTitle().contains(u"загрузка"_s));
 
@@ -1034,7 +1034,7 @@ private slots:
         QCOMPARE(lore->textCursor().position(), 140);
         QCOMPARE(m_services.keyboardLayoutSteps, steps);
         QCOMPARE(m_form->items().itemList->currentRow(), 0);
-        QCOMPARE(m_form->items().itemTable->currentRow(), 0);
+        QCOMPARE(m_form->table().itemTable->currentRow(), 0);
         QCOMPARE(m_services.errors, QStringList());
     }
 

@@ -2,9 +2,9 @@
 
 #include "app/desktop/uiservices.h"
 #include "app/form/formcontrols.h"
+#include "app/form/itemtablepart.h"
 #include "app/form/viewcontents.h"
 #include "app/form/windowcontext.h"
-#include "app/models/itemcellpainting.h"
 #include "app/models/itemlistmodel.h"
 #include "app/widgets/busycursor.h"
 #include "app/widgets/fittinglabel.h"
@@ -17,12 +17,9 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <optional>
@@ -36,53 +33,11 @@ constexpr QRgb navy = 0x000080;
 const QString saveListFilter = u"Text file (*.txt);;All files (*.*)"_s;
 const QString loadListFilter = u"Text files (*.txt);;All files (*.*)"_s;
 
-/// Lets the item table paint over its cells after drawing them the ordinary way.
-class CellPaintDelegate : public QStyledItemDelegate
-{
-public:
-    CellPaintDelegate(ItemListPart *part, QObject *parent)
-        : QStyledItemDelegate(parent), m_part(part)
-    {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        bool drawn = false;
-        const auto drawOrdinary = [&] {
-            QStyledItemDelegate::paint(painter, option, index);
-            drawn = true;
-        };
-        try {
-            m_part->drawItemTableCell(painter, index.column(), index.row(), option.rect,
-                                      drawOrdinary);
-        } catch (const std::exception &) {
-            // Painting cannot stop for an error box; the cell keeps its ordinary drawing.
-            if (!drawn)
-                drawOrdinary();
-        }
-    }
-
-private:
-    ItemListPart *m_part;
-};
-
-/// The table's current row; the table always has one, row 0 before any other was chosen.
-int currentTableRow(const ItemListPart &part)
-{
-    return std::max(0, part.itemTable->currentRow());
-}
-
-/// "Сортировка": the table sorted by level, highest first, and the list refilled in the
-/// table's new order.
-void sortByLevel(ItemTable &table, ListState &list)
-{
-    setEntries(list, SortTableByLevel(table, list.size()));
-}
-
 /// "Добавить" and "Заменить": the clipboard text into the paste buffer, through the parser
 /// into the list, then the table, sorted by level with "АвтоСорт". The list is shown as soon
 /// as each step that changes it is done, so a later step that fails takes nothing back.
-void pasteClipboard(ItemListPart &part, const WindowContext &context, bool replace)
+void pasteClipboard(ItemListPart &part, ItemTablePart &table, const WindowContext &context,
+                    bool replace)
 {
     const BusyCursor busy;
     part.pasteLines = splitLines(context.services().clipboardText());
@@ -95,13 +50,13 @@ void pasteClipboard(ItemListPart &part, const WindowContext &context, bool repla
     }
     part.ParsePastedLines(list);
     part.itemList->setState(list);
-    ItemTable table = itemTableFor(list.entries, context.itemIndex);
+    ItemTable rows = itemTableFor(list.entries, context.itemIndex);
     if (!part.autoSortCheck->isChecked()) {
-        showItemTable(part.itemTable, table, 0);
+        table.showRows(rows, 0);
         return;
     }
-    sortByLevel(table, list);
-    showItemTable(part.itemTable, table, 0);
+    sortByLevel(rows, list);
+    table.showRows(rows, 0);
     part.itemList->setState(list);
 }
 
@@ -121,29 +76,29 @@ qsizetype copySelected(const WindowContext &context, const ListState &state)
 }
 
 /// Replaces the list and ListedNames by a list file's lines, then rebuilds the table.
-void loadList(ItemListPart &part, const QString &path)
+void loadList(ItemListPart &part, ItemTablePart &table, const QString &path)
 {
-    part.RebuildItemTable(part.showListFile(path).entries);
+    table.RebuildItemTable(part.showListFile(path).entries);
 }
 
 /// "Удалить": the focused entry (fewer than two selected) or every selected entry goes, the
 /// table follows, and the focus moves one further unless it is on the last entry.
-void deleteFocusedOrSelected(ItemListPart &part)
+void deleteFocusedOrSelected(ItemListPart &part, ItemTablePart &table)
 {
     ListState list = part.itemList->state();
     const DeleteOutcome outcome = deleteEntries(list);
     if (!outcome.done)
         return;
     if (outcome.removedTableRow >= 0) {
-        ItemTable table = readItemTable(part.itemTable);
-        GridDeleteRow(outcome.removedTableRow, table);
-        showItemTable(part.itemTable, table, currentTableRow(part));
+        ItemTable rows = table.rows();
+        GridDeleteRow(outcome.removedTableRow, rows);
+        table.showRows(rows, table.currentRow());
     }
     part.itemList->setState(list);
     if (outcome.rebuildTable)
-        part.RebuildItemTable(list.entries);
+        table.RebuildItemTable(list.entries);
     const bool tableClicked = outcome.tableRow >= 0
-        && part.setItemTableRowFromCode(int(outcome.tableRow));
+        && table.setItemTableRowFromCode(int(outcome.tableRow));
     part.showListCount(list.size());
     // A table row that moved has shown the focused entry's lore through its click already.
     if (!tableClicked)
@@ -152,8 +107,8 @@ void deleteFocusedOrSelected(ItemListPart &part)
 
 } // namespace
 
-ItemListPart::ItemListPart(WindowContext &context, Host host, QWidget *window)
-    : QObject(window), m_context(context), m_host(std::move(host)), m_window(window)
+ItemListPart::ItemListPart(WindowContext &context, ItemTablePart &table, Host host, QWidget *window)
+    : QObject(window), m_context(context), m_table(table), m_host(std::move(host)), m_window(window)
 {
     setObjectName(u"itemListPart"_s);
 }
@@ -177,26 +132,6 @@ void ItemListPart::buildTopRow(const FormPlacer &placer)
     setTextColour(countLabel, navy);
     // It may widen up to the name search, and must hold «100000 предметов».
     placer.placeText(countLabel, 236, 16, 74, 16, FormPlacer::leftTop, 344 - 4 - 236);
-}
-
-void ItemListPart::buildTable(const FormPlacer &placer)
-{
-    itemTable = named(new ItemTableWidget(1, placer.client()), u"itemTable"_s);
-    itemTable->horizontalHeader()->hide();
-    itemTable->verticalHeader()->hide();
-    itemTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    itemTable->verticalHeader()->setDefaultSectionSize(24);
-    itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    itemTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    itemTable->setFont(sansFont(12));
-    itemTable->setWordWrap(false);
-    const int columnWidths[] = {152, 24, 27, 24};
-    for (int column = 0; column < 4; ++column)
-        itemTable->setColumnWidth(column, columnWidths[column]);
-    setColours(itemTable, m_window->palette().color(QPalette::Button), Qt::black);
-    placer.place(itemTable, 651, 12, 231, 290,
-                 {AnchorLayout::Top, AnchorLayout::Right, AnchorLayout::Bottom});
-    itemTable->setItemDelegate(new CellPaintDelegate(this, itemTable));
 }
 
 ItemListWidget *ItemListPart::buildList(QWidget *parent)
@@ -271,17 +206,6 @@ void ItemListPart::buildMenus(const QList<QAction *> &fileCommands)
     listMenu->addActions(fileCommands);
     itemList->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    tableMenu = named(new QMenu(m_window), u"tableMenu"_s);
-    sortByLevelAction = menuAction(m_window, u"sortByLevelAction"_s, u"Сортировка"_s,
-                                   QKeySequence(Qt::CTRL | Qt::Key_S));
-    copyRowAction = menuAction(m_window, u"copyRowAction"_s, u"Копировать"_s,
-                               QKeySequence(Qt::CTRL | Qt::Key_C));
-    deleteRowAction = menuAction(m_window, u"deleteRowAction"_s, u"Удалить"_s,
-                                 QKeySequence(Qt::Key_Delete));
-    const QList<QAction *> tableActions = {sortByLevelAction, copyRowAction, deleteRowAction};
-    tableMenu->addActions(tableActions);
-    itemTable->addActions(tableActions);
-    itemTable->setContextMenuPolicy(Qt::CustomContextMenu);
     wireEvents();
 }
 
@@ -294,7 +218,6 @@ void ItemListPart::wireEvents()
     connect(replaceButton, &QPushButton::clicked, this, run(&ItemListPart::replaceFromClipboard));
     connect(clearButton, &QPushButton::clicked, this, run(&ItemListPart::clearList));
     connect(itemList, &ItemListWidget::userClicked, this, run(&ItemListPart::ShowItemLore));
-    connect(itemTable, &ItemTableWidget::userClicked, this, run(&ItemListPart::itemTableClicked));
 
     connect(copyAction, &QAction::triggered, this, run(&ItemListPart::copySelection));
     connect(copyAllAction, &QAction::triggered, this, run(&ItemListPart::copyAll));
@@ -305,9 +228,6 @@ void ItemListPart::wireEvents()
     connect(sortListAction, &QAction::triggered, this, run(&ItemListPart::sortListByName));
     connect(saveListAction, &QAction::triggered, this, run(&ItemListPart::saveList));
     connect(loadListAction, &QAction::triggered, this, run(&ItemListPart::loadListFromFile));
-    connect(sortByLevelAction, &QAction::triggered, this, run(&ItemListPart::sortTableByLevel));
-    connect(copyRowAction, &QAction::triggered, this, run(&ItemListPart::copyTableEntry));
-    connect(deleteRowAction, &QAction::triggered, this, run(&ItemListPart::deleteSelection));
     connect(undoAction, &QAction::triggered, this, run(&ItemListPart::undoLastStep));
     connect(redoAction, &QAction::triggered, this, run(&ItemListPart::redoLastStep));
     connect(compareAction, &QAction::triggered, this, run(&ItemListPart::compareSelected));
@@ -318,9 +238,6 @@ void ItemListPart::wireEvents()
 
     connect(itemList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { listMenu->popup(itemList->viewport()->mapToGlobal(pos)); });
-    connect(itemTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        tableMenu->popup(itemTable->viewport()->mapToGlobal(pos));
-    });
 }
 
 ListState ItemListPart::showListFile(const QString &path)
@@ -347,25 +264,14 @@ void ItemListPart::showListCount(qsizetype count)
     countLabel->setText(countText(count), itemCountText(count));
 }
 
-void ItemListPart::RebuildItemTable(const QStringList &entries)
-{
-    // The table is cleared to one row first, which puts its current row on 0.
-    showItemTable(itemTable, itemTableFor(entries, m_context.itemIndex), 0);
-}
-
-void ItemListPart::RebuildItemTable()
-{
-    RebuildItemTable(itemList->entries());
-}
-
 void ItemListPart::addFromClipboard()
 {
-    changeList(u"добавление"_s, [this] { pasteClipboard(*this, m_context, false); });
+    changeList(u"добавление"_s, [this] { pasteClipboard(*this, m_table, m_context, false); });
 }
 
 void ItemListPart::replaceFromClipboard()
 {
-    changeList(u"замена"_s, [this] { pasteClipboard(*this, m_context, true); });
+    changeList(u"замена"_s, [this] { pasteClipboard(*this, m_table, m_context, true); });
 }
 
 void ItemListPart::clearList()
@@ -375,7 +281,7 @@ void ItemListPart::clearList()
         ListState list = itemList->state();
         clearEntries(list);
         itemList->setState(list);
-        RebuildItemTable(list.entries);
+        m_table.RebuildItemTable(list.entries);
         showListCount(0);
     });
 }
@@ -404,13 +310,13 @@ void ItemListPart::cutSelection()
         copySelected(m_context, list);
         removeSelectedEntries(list);
         itemList->setState(list);
-        RebuildItemTable(list.entries);
+        m_table.RebuildItemTable(list.entries);
     });
 }
 
 void ItemListPart::deleteSelection()
 {
-    changeList(u"удаление"_s, [this] { deleteFocusedOrSelected(*this); });
+    changeList(u"удаление"_s, [this] { deleteFocusedOrSelected(*this, m_table); });
 }
 
 void ItemListPart::selectWholeList()
@@ -426,7 +332,7 @@ void ItemListPart::sortListByName()
         ListState list = itemList->state();
         switchSortedOn(list);
         itemList->setState(list);
-        RebuildItemTable(list.entries);
+        m_table.RebuildItemTable(list.entries);
     });
 }
 
@@ -450,18 +356,7 @@ void ItemListPart::loadListFromFile()
 {
     const QString chosen = runLoadListDialog();
     if (!chosen.isEmpty())
-        changeList(u"загрузка списка"_s, [&] { loadList(*this, chosen); });
-}
-
-void ItemListPart::sortTableByLevel()
-{
-    changeList(u"сортировка по уровню"_s, [this] {
-        ItemTable table = readItemTable(itemTable);
-        ListState list = itemList->state();
-        sortByLevel(table, list);
-        showItemTable(itemTable, table, currentTableRow(*this));
-        itemList->setState(list);
-    });
+        changeList(u"загрузка списка"_s, [&] { loadList(*this, m_table, chosen); });
 }
 
 void ItemListPart::undoLastStep()
@@ -501,7 +396,7 @@ ListSnapshot ItemListPart::listSnapshot() const
 }
 
 void ItemListPart::changeList(const QString &command, const std::function<void()> &change,
-                            QString (*spoken)(qsizetype count))
+                              QString (*spoken)(qsizetype count))
 {
     const ListSnapshot before = listSnapshot();
     const auto record = [&] {
@@ -532,7 +427,7 @@ void ItemListPart::applyListMove(const ListHistory::Move &move, const QString &d
     itemList->setState(list);
     setListedNames(move.snapshot.listedNames);
     m_listHistory.moveShown(itemList->itemModel()->generation());
-    RebuildItemTable(list.entries);
+    m_table.RebuildItemTable(list.entries);
     const QString spoken = historyMoveSpoken(done, move.command, move.countBefore, move.countAfter);
     countLabel->setText(countText(list.size()), spoken);
     m_context.services().announce(spoken);
@@ -544,44 +439,12 @@ void ItemListPart::updateHistoryActions()
     redoAction->setEnabled(m_listHistory.canRedo() || m_host.fileStepRedoable());
 }
 
-void ItemListPart::copyTableEntry()
-{
-    m_context.services().switchFromUsEnglishLayout();
-    const QString entry = readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn];
-    setBufferLines(m_context.copyBuffer(), {entry});
-    m_context.services().setClipboardText(copyEntryText(entry));
-    m_context.services().announce(copiedSpoken(1));
-}
-
-void ItemListPart::itemTableClicked()
+void ItemListPart::followTableEntry(const QString &entry)
 {
     ListState list = itemList->state();
-    followTableRow(list, readItemTableRow(itemTable, currentTableRow(*this))[EntryColumn]);
+    followTableRow(list, entry);
     itemList->setState(list);
     ShowItemLore();
-}
-
-void ItemListPart::drawItemTableCell(QPainter *painter, int column, int row, const QRect &rect,
-                                   const std::function<void()> &drawOrdinary)
-{
-    const ItemCellPaint paint = itemCellPaint(column, readItemTableRow(itemTable, row));
-    // An overpainted cell is filled whole (its text, selection and focus included), so its
-    // ordinary drawing, which lays out the cell's whole text, would never be seen.
-    if (!paint.overpaint)
-        drawOrdinary();
-    const QPalette &palette = itemTable->palette();
-    paintItemTableCell(painter, rect, paint, itemTable->font(), palette.color(QPalette::Base),
-                       palette.color(QPalette::Text));
-}
-
-bool ItemListPart::setItemTableRowFromCode(int row)
-{
-    if (row == itemTable->currentRow())
-        return false;
-    const int column = std::max(0, itemTable->currentColumn());
-    itemTable->setCurrentCell(row, column);
-    itemTableClicked();
-    return true;
 }
 
 QString ItemListPart::runSaveListDialog()
@@ -614,8 +477,8 @@ void ItemListPart::ShowItemLore()
     m_context.services().switchFromUsEnglishLayout();
     m_host.showItem(ItemKey(itemList->entries().at(row)));
     // A table out of step with the list has no such row: there is nothing to move to.
-    if (row < itemTable->rowCount())
-        setItemTableRowFromCode(row);
+    if (row < m_table.rowCount())
+        m_table.setItemTableRowFromCode(row);
 }
 
 void ItemListPart::showSearchResult(const QStringList &names, bool sortList)
@@ -628,7 +491,7 @@ void ItemListPart::showSearchResult(const QStringList &names, bool sortList)
         switchSortedOn(list);
     itemList->setState(list);
     showListCount(list.size());
-    RebuildItemTable(list.entries);
+    m_table.RebuildItemTable(list.entries);
 }
 
 void ItemListPart::showFilteredList(const QStringList &names)
@@ -637,12 +500,6 @@ void ItemListPart::showFilteredList(const QStringList &names)
     clearEntries(list);
     addEntries(list, names);
     itemList->setState(list);
-    RebuildItemTable(list.entries);
+    m_table.RebuildItemTable(list.entries);
     showListCount(list.size());
-}
-
-void ItemListPart::followBase()
-{
-    const int tableRow = itemTable->currentRow();
-    showItemTable(itemTable, itemTableFor(itemList->entries(), m_context.itemIndex), tableRow);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The item list and the item table beside it: «Добавить», «Заменить», «Очистить» and the count
-// above them, «АвтоСорт», the two context menus with the list's commands, and the list's
-// history that «Отменить» and «Вернуть» move through. The list's entries, ListedNames, the
+// The item list: «Добавить», «Заменить», «Очистить» and the count above it, «АвтоСорт», its
+// context menu with the list's commands, and the list's history that «Отменить» and «Вернуть»
+// move through; the item table beside it follows every change. The list's entries, ListedNames, the
 // paste buffer and the list file's encoding live here.
 
 #include "list/listhistory.h"
@@ -17,11 +17,10 @@
 
 class FormPlacer;
 class ItemListWidget;
-class ItemTableWidget;
+class ItemTablePart;
 class QAction;
 class QCheckBox;
 class QMenu;
-class QPainter;
 class QPushButton;
 class StatusLabel;
 class WindowContext;
@@ -46,18 +45,17 @@ public:
         std::function<bool()> fileStepRedoable;
     };
 
+    /// `table` is the item table beside the list, which the list's commands keep in step.
     /// `window` holds the history's and the comparison's window-wide keys.
-    ItemListPart(WindowContext &context, Host host, QWidget *window);
+    ItemListPart(WindowContext &context, ItemTablePart &table, Host host, QWidget *window);
 
     /// «Добавить», «Заменить», «Очистить» and the count, the top row.
     void buildTopRow(const FormPlacer &placer);
-    /// The item table, right of the list panel.
-    void buildTable(const FormPlacer &placer);
     /// The item list, in `parent` (the splitter in the list panel).
     ItemListWidget *buildList(QWidget *parent);
     /// «АвтоСорт», right of the quick slots.
     void buildAutoSort(const FormPlacer &placer);
-    /// The two context menus; `fileCommands` («В базу» and the merge's) end the list's menu.
+    /// The list's context menu; `fileCommands` («В базу» and the merge's) end it.
     void buildMenus(const QList<QAction *> &fileCommands);
 
     // ---- Controls -------------------------------------------------------------------------
@@ -67,7 +65,6 @@ public:
     StatusLabel *countLabel = nullptr;    ///< the entry count, "0 предметов"
     QCheckBox *autoSortCheck = nullptr;   ///< "АвтоСорт"
     ItemListWidget *itemList = nullptr; ///< the item list (ExtendedSelection, never widget-sorted)
-    ItemTableWidget *itemTable = nullptr; ///< the item table, 4 columns, column 3 the ratings
 
     /// The item list's context menu: copyAction, copyAllAction, pasteAction, cutAction,
     /// listMenuSeparator1, deleteAction, selectAllAction, sortListAction, listMenuSeparator2,
@@ -82,7 +79,7 @@ public:
     QAction *listMenuSeparator1 = nullptr; ///< separator
     QAction *deleteAction = nullptr;       ///< "Удалить" (Del)
     QAction *selectAllAction = nullptr;    ///< "Выделить все" (Ctrl+A)
-    QAction *sortListAction = nullptr;     ///< "Сортировать" (Ctrl+S): the list's sorted mode
+    QAction *sortListAction = nullptr; ///< "Сортировать" (Ctrl+S): the list's sorted mode
     QAction *listMenuSeparator2 = nullptr; ///< separator
     QAction *saveListAction = nullptr;     ///< "Сохранить список"
     QAction *loadListAction = nullptr;     ///< "Загрузить список"
@@ -90,12 +87,6 @@ public:
     QAction *undoAction = nullptr; ///< "Отменить" (Ctrl+Z or F11, in the whole window)
     QAction *redoAction = nullptr; ///< "Вернуть" (Ctrl+Shift+Z, Ctrl+Y or Shift+F11, ditto)
     QAction *compareAction = nullptr; ///< "Сравнить" (Shift+F3, window-wide): two selected items
-    /// The item table's context menu: sortByLevelAction, copyRowAction, deleteRowAction.
-    /// Shortcuts work only while `itemTable` has the focus.
-    QMenu *tableMenu = nullptr;
-    QAction *sortByLevelAction = nullptr; ///< "Сортировка" (Ctrl+S): by level, the list follows
-    QAction *copyRowAction = nullptr;     ///< "Копировать" (Ctrl+C): the row's entry
-    QAction *deleteRowAction = nullptr;   ///< "Удалить" (Del): as the list's "Удалить"
 
     // ---- State ----------------------------------------------------------------------------
     TextEncoding listEncoding = TextEncoding::Ansi; ///< encoding the item list was read in
@@ -116,8 +107,6 @@ public:
     void showSearchResult(const QStringList &names, bool sortList);
     /// The property filter's result becomes the list; ListedNames stay.
     void showFilteredList(const QStringList &names);
-    /// After the base changed: the table's cells from the new base, its current row kept.
-    void followBase();
 
     /// The paste buffer `pasteLines` parsed into `list` and ListedNames: the buffer keeps the
     /// trimmed lines and `countLabel` the count. The caller shows the list.
@@ -125,14 +114,6 @@ public:
     /// `countLabel` shows the list's count, "N предметов" whatever N is, and tells it to a screen
     /// reader in the form that fits the number.
     void showListCount(qsizetype count);
-    /// The item table rebuilt from `entries` (the list as the caller holds it) and ItemIndex.
-    void RebuildItemTable(const QStringList &entries);
-    /// The item table rebuilt from the list as it is shown.
-    void RebuildItemTable();
-    /// Sets the item table's current row as a click on it would: when `row` differs from the
-    /// current row, the row moves and `itemTableClicked` runs; the same row does nothing.
-    /// Rebuilding or resizing the table in code runs no handler. True when the click ran.
-    bool setItemTableRowFromCode(int row);
 
     /// Runs `change`, a command that may change the list, as one step of the history named
     /// `command`; the step is recorded even when the command fails after a change stood. A
@@ -155,11 +136,10 @@ public:
     void sortListByName();
     void saveList();
     void loadListFromFile();
-    void sortTableByLevel();
-    void copyTableEntry();
-    void itemTableClicked();
     /// The focused entry's item in the lore view, the table on its row.
     void ShowItemLore();
+    /// A table row chosen: the list's focus goes to its entry, whose lore is shown.
+    void followTableEntry(const QString &entry);
     /// "Отменить" and "Вернуть": the list and ListedNames as they were before the last command
     /// that changed them, or as that command left them.
     void undoLastStep();
@@ -167,12 +147,6 @@ public:
     /// "Сравнить": the two selected entries' items side by side; nothing unless exactly two
     /// entries are selected.
     void compareSelected();
-    /// Paints one cell of the item table, `rect` being the cell rectangle: the table's
-    /// ordinary drawing through `drawOrdinary`, then the cell's own painting over it; a cell
-    /// whose own painting covers all of it skips the ordinary drawing. Runs inside painting,
-    /// where no error box can be shown: an error leaves the ordinary drawing.
-    void drawItemTableCell(QPainter *painter, int column, int row, const QRect &rect,
-                           const std::function<void()> &drawOrdinary);
 
     /// The list files' dialogs; each gives the chosen path, or empty when cancelled.
     QString runSaveListDialog(); ///< asks before overwriting
@@ -184,6 +158,7 @@ private:
     ListSnapshot listSnapshot() const;
 
     WindowContext &m_context;
+    ItemTablePart &m_table;
     Host m_host;
     QWidget *m_window;
     ListHistory m_listHistory;

@@ -109,8 +109,7 @@ void LorePart::showItem(const QString &key)
     showRecord(key, CollectLoreLines(key, m_context.base));
 }
 
-void LorePart::compareItems(const QString &leftKey, const QString &rightKey,
-                            QWidget *window) const
+void LorePart::compareItems(const QString &leftKey, const QString &rightKey, QWidget *window) const
 {
     const auto compared = [this](const QString &key) {
         ComparedItem item;

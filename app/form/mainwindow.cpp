@@ -71,15 +71,15 @@ MainWindow::~MainWindow()
 
 void MainWindow::createParts()
 {
-    m_staffBase = new StaffBasePart(*m_context,
-                                    {[this] { m_capture->readCaptureFile(); },
-                                     [this](const QString &text, const QString &description) {
-                                         m_lore->showMessage(text, description);
-                                     },
-                                     [this] { m_items->RebuildItemTable(); },
-                                     [this] { showReloadedBase(); },
-                                     [this](bool loading) { showBaseLoading(loading); }},
-                                    this);
+    m_staffBase = new StaffBasePart(
+        *m_context,
+        {[this] { m_capture->readCaptureFile(); },
+         [this](const QString &text, const QString &description) {
+             m_lore->showMessage(text, description);
+         },
+         [this] { m_table->RebuildItemTable(m_items->itemList->entries()); },
+         [this] { showReloadedBase(); }, [this](bool loading) { showBaseLoading(loading); }},
+        this);
     m_lore = new LorePart(*m_context, this);
     m_capture = new CapturePart(
         *m_context,
@@ -99,8 +99,18 @@ void MainWindow::createParts()
                                  showReloadedBase();
                              }},
                             this);
-    m_items = new ItemListPart(
+    m_table = new ItemTablePart(
         *m_context,
+        {[this] { return m_items->itemList->state(); },
+         [this](const ListState &list) { m_items->itemList->setState(list); },
+         [this](const QString &command, const std::function<void()> &change) {
+             m_items->changeList(command, change);
+         },
+         [this](const QString &entry) { m_items->followTableEntry(entry); },
+         [this] { m_items->deleteSelection(); }},
+        this);
+    m_items = new ItemListPart(
+        *m_context, *m_table,
         {[this](const QString &key) { m_lore->showItem(key); },
          [this](const QString &left, const QString &right) {
              m_lore->compareItems(left, right, this);
@@ -137,7 +147,7 @@ void MainWindow::createParts()
              m_items->changeList(command, change);
          },
          [this](const QString &path) {
-             m_items->RebuildItemTable(m_items->showListFile(path).entries);
+             m_table->RebuildItemTable(m_items->showListFile(path).entries);
          }},
         this);
     m_packets = new PacketPart(*m_context,
@@ -171,7 +181,9 @@ void MainWindow::createParts()
                  m_packets->exchangeOperationBox->setEditText(record.exchangeOperation);
              m_colours->restoreColours(read);
          },
-         [this] { return SavedList{m_items->itemList->entries(), m_items->listEncoding}; },
+         [this] {
+             return SavedList{m_items->itemList->entries(), m_items->listEncoding};
+         },
          [this](const QString &path) { m_items->showListFile(path); }},
         this);
 }
@@ -194,13 +206,13 @@ void MainWindow::buildForm()
     m_searches->buildSearchFields(placer);
 
     // The item table and the panel with the list, the lore view and the filter.
-    m_items->buildTable(placer);
+    m_table->build(placer);
     listPanel = named(new QFrame(client), u"listPanel"_s);
     listPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     listPanel->setLineWidth(1);
-    placer.place(listPanel, 8, 39, 639, 263,
-                 {AnchorLayout::Left, AnchorLayout::Top, AnchorLayout::Right,
-                  AnchorLayout::Bottom});
+    placer.place(
+        listPanel, 8, 39, 639, 263,
+        {AnchorLayout::Left, AnchorLayout::Top, AnchorLayout::Right, AnchorLayout::Bottom});
     auto *panelLayout = new QVBoxLayout(listPanel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     panelLayout->setSpacing(0);
@@ -236,8 +248,7 @@ void MainWindow::buildForm()
     communityLink->setCursor(Qt::PointingHandCursor);
     setTextColour(communityLink, navy);
     // It may widen to the left, but not up to the quick-save buttons (their right edge 768).
-    placer.placeText(communityLink, 811, 349, 73, 14, FormPlacer::rightBottom,
-                     811 + 73 - 768 - 6);
+    placer.placeText(communityLink, 811, 349, 73, 14, FormPlacer::rightBottom, 811 + 73 - 768 - 6);
     communityLink->installEventFilter(this);
     m_colours->build(placer);
 
@@ -248,8 +259,9 @@ void MainWindow::buildForm()
         m_context->guarded([this] { m_context->services().switchFromUsEnglishLayout(); });
     });
 
-    m_items->buildMenus({m_capture->captureAction, m_merge->mergeAction,
-                         m_merge->moveCapturesAction});
+    m_items->buildMenus(
+        {m_capture->captureAction, m_merge->mergeAction, m_merge->moveCapturesAction});
+    m_table->buildMenu();
     // F1 is the help key of every Windows program, and the key a screen reader's user presses
     // for help. The help needs no base: it does not wait for one that is still loading.
     helpAction = menuAction(this, u"helpAction"_s, u"Справка"_s, QKeySequence(Qt::Key_F1));
@@ -274,10 +286,11 @@ void MainWindow::startUp()
     m_items->setListedNames({});
     m_savedState->restoreList();
     m_items->showListCount(m_items->itemList->count());
-    m_items->itemTable->setColumnHidden(RatingsColumn, true);
+    m_table->itemTable->setColumnHidden(RatingsColumn, true);
     // A base still loading rebuilds the table when it is done.
     if (!baseLoadPending())
-        m_context->reportErrors([this] { m_items->RebuildItemTable(); });
+        m_context->reportErrors(
+            [this] { m_table->RebuildItemTable(m_items->itemList->entries()); });
     m_quickSlots->restoreHints();
 }
 
@@ -334,7 +347,7 @@ void MainWindow::showBaseLoading(bool loading)
 
 void MainWindow::showReloadedBase()
 {
-    m_items->followBase();
+    m_table->followBase(m_items->itemList->entries());
     m_lore->followBase();
 }
 

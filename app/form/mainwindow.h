@@ -3,6 +3,7 @@
 #include "app/form/capturepart.h"
 #include "app/form/colourspart.h"
 #include "app/form/itemlistpart.h"
+#include "app/form/itemtablepart.h"
 #include "app/form/lorepart.h"
 #include "app/form/mergepart.h"
 #include "app/form/packetpart.h"
@@ -53,8 +54,10 @@ public:
 
     /// What the parts share: the services, the handlers' guard, the base and its index.
     WindowContext &context() const { return *m_context; }
-    /// The item list, the item table, their menus and the list's history.
+    /// The item list, its menu and its history.
     ItemListPart &items() const { return *m_items; }
+    /// The item table beside the list, and its menu.
+    ItemTablePart &table() const { return *m_table; }
     /// «В базу» and the capture file.
     CapturePart &capture() const { return *m_capture; }
     /// «Объединить базы» and «Перенести из staff-new.hjt».
@@ -81,9 +84,9 @@ public:
     bool baseLoadPending() const;
 
     // ---- The window's own controls --------------------------------------------------------
-    QFrame *listPanel = nullptr;     ///< the sunken panel: the list, the lore view, the filter
+    QFrame *listPanel = nullptr;       ///< the sunken panel: the list, the lore view, the filter
     QSplitter *loreSplitter = nullptr; ///< between the list and the lore view
-    QLabel *communityLink = nullptr; ///< the community page link
+    QLabel *communityLink = nullptr;   ///< the community page link
     /// "Язык", a hidden store with no widget: triggering it runs the keyboard-layout step.
     QAction *keyboardLayoutAction = nullptr;
     QAction *helpAction = nullptr; ///< "Справка" (F1, window-wide), in no menu
@@ -114,6 +117,7 @@ private:
 
     WindowContext *m_context = nullptr;
     ItemListPart *m_items = nullptr;
+    ItemTablePart *m_table = nullptr;
     CapturePart *m_capture = nullptr;
     MergePart *m_merge = nullptr;
     PacketPart *m_packets = nullptr;

@@ -86,7 +86,8 @@ void restoreWindowBounds(QWidget &window, const SettingsRead &read)
     const QMargins frame = windowFrameBeforeShow(window);
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
-    WindowBounds wanted{window.x(), window.y(), window.width() + frameWidth, window.height() + frameHeight};
+    WindowBounds wanted{window.x(), window.y(), window.width() + frameWidth,
+                        window.height() + frameHeight};
     wanted.width = read.record.width;
     if (read.has(SettingsField::Height))
         wanted.height = read.record.height;
@@ -243,7 +244,7 @@ bool SavedStatePart::closeWithSaves()
         // list.txt could not be read at start: it may still hold a list the user wants.
         if (list.isEmpty()
             || !m_context.services().askYesNo(u"Файл list.txt не удалось прочитать при запуске. "
-                                               "Заменить его текущим списком?"_s))
+                                              "Заменить его текущим списком?"_s))
             return true;
     }
     const bool listSaved = runReported(m_context, [&] { writeListFile(list); });
@@ -254,5 +255,5 @@ bool SavedStatePart::closeWithSaves()
     // The window stays open on "No", so the list can still be saved elsewhere: into a list
     // file ("Сохранить список") or a quick slot.
     return m_context.services().askYesNo(u"Список не сохранён в list.txt. Закрыть программу "
-                                          "без сохранения списка?"_s);
+                                         "без сохранения списка?"_s);
 }

@@ -84,15 +84,18 @@ QStringList WindowAccess::keysHelp() const
             keyLine({key.key},
                     qobject_cast<QPushButton *>(key.control) ? name : u"к полю «%1»"_s.arg(name)));
     }
-    lines.append(keyLine(m_window.items().compareAction->shortcuts(), m_window.items().compareAction->statusTip()));
-    lines.append(
-        keyLine(m_window.capture().captureAction->shortcuts(), m_window.capture().captureAction->statusTip()));
-    lines.append(keyLine(m_window.merge().mergeAction->shortcuts(), m_window.merge().mergeAction->statusTip()));
+    lines.append(keyLine(m_window.items().compareAction->shortcuts(),
+                         m_window.items().compareAction->statusTip()));
+    lines.append(keyLine(m_window.capture().captureAction->shortcuts(),
+                         m_window.capture().captureAction->statusTip()));
+    lines.append(keyLine(m_window.merge().mergeAction->shortcuts(),
+                         m_window.merge().mergeAction->statusTip()));
     lines.append(
         keyLine(m_window.items().undoAction->shortcuts(),
                 u"Отменить последнее изменение списка или только что сделанные «В базу» или "
                 u"объединение баз"_s));
-    lines.append(keyLine(m_window.items().redoAction->shortcuts(), u"Вернуть отменённое изменение списка"_s));
+    lines.append(keyLine(m_window.items().redoAction->shortcuts(),
+                         u"Вернуть отменённое изменение списка"_s));
     lines.append(u"Menu или Shift+F10: контекстное меню списка или таблицы"_s);
     lines.append(u"Tab, Shift+Tab: следующий, предыдущий элемент окна"_s);
     lines.append(u"Escape: закрыть справку или сравнение"_s);
@@ -115,7 +118,7 @@ void WindowAccess::makeAccessible()
 }
 
 void WindowAccess::speak(QWidget *control, const QString &name, const QString &more,
-                       bool hintSaysMore)
+                         bool hintSaysMore)
 {
     control->setAccessibleName(name);
     m_spoken.insert(control, SpokenMore{more, hintSaysMore});
@@ -154,7 +157,8 @@ void WindowAccess::nameControls()
 {
     const QString menuKeys = u"Контекстное меню: клавиша Menu или Shift+F10"_s;
     speak(m_window.items().addButton, u"Добавить предметы из буфера обмена"_s, {}, true);
-    speak(m_window.items().replaceButton, u"Заменить список предметами из буфера обмена"_s, {}, true);
+    speak(m_window.items().replaceButton, u"Заменить список предметами из буфера обмена"_s, {},
+          true);
     speak(m_window.items().clearButton, u"Очистить список"_s);
     m_window.items().countLabel->setAccessibleDescription(u"Число предметов в списке"_s);
     speak(m_window.searches().nameSearch, u"Поиск предмета по всей базе"_s,
@@ -162,7 +166,7 @@ void WindowAccess::nameControls()
     speak(m_window.searches().propertySearchBox, u"Поиск по свойству по всей базе"_s,
           u"Выберите свойство стрелками или введите его и нажмите Enter; найденные предметы "
           "станут списком"_s);
-    speak(m_window.items().itemTable, u"Таблица предметов"_s,
+    speak(m_window.table().itemTable, u"Таблица предметов"_s,
           u"Столбцы: предмет, лучший класс, уровень. "_s + menuKeys);
     // The count is told after every command that changes it (the announcer), and a screen
     // reader says it with the list; kept in the description as well, it would be said twice.
@@ -175,7 +179,8 @@ void WindowAccess::nameControls()
     speak(m_window.packets().packetPrefixBox, u"Префикс команды или отдел хранилища"_s, {}, true);
     speak(m_window.packets().packetPostfixBox, u"Постфикс команды"_s);
     speak(m_window.packets().packetButton, u"Пакетные: команды с префиксом в буфер обмена"_s);
-    speak(m_window.packets().sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {}, true);
+    speak(m_window.packets().sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {},
+          true);
     m_window.lore().slot->setAccessibleDescription(u"Слот, умение или вид показанного предмета"_s);
     speak(m_window.packets().exchangeOperationBox, u"Операция биржи"_s, {}, true);
     speak(m_window.packets().exchangePostfixBox, u"Постфикс команды биржи"_s);
@@ -187,30 +192,35 @@ void WindowAccess::nameControls()
     speak(m_window.staffBase().chooseBaseButton, u"Выбрать файл базы стафа"_s);
     speak(m_window.staffBase().openBaseButton, u"Открыть базу стафа в её программе"_s);
     const QList<QPair<QPushButton *, QString>> quotes = {
-        {m_window.packets().quoteBoltButton, u"болт"_s}, {m_window.packets().quoteGButton, u"г"_s},
-        {m_window.packets().quoteGgButton, u"гг"_s},     {m_window.packets().quoteSgButton, u"сг"_s},
+        {m_window.packets().quoteBoltButton, u"болт"_s},
+        {m_window.packets().quoteGButton, u"г"_s},
+        {m_window.packets().quoteGgButton, u"гг"_s},
+        {m_window.packets().quoteSgButton, u"сг"_s},
         {m_window.packets().quoteKgButton, u"кг"_s},
     };
     for (const auto &[button, word] : quotes)
         speak(button, u"%1: описание предмета в буфер обмена командой %1"_s.arg(word));
     for (int slot = 1; slot <= quickSlotCount; ++slot) {
-        speak(m_window.quickSlots().loadButton(slot), u"Загрузить список из ячейки %1"_s.arg(slot), {},
-              true);
-        speak(m_window.quickSlots().saveButton(slot), u"Сохранить список в ячейку %1"_s.arg(slot), {},
-              true);
+        speak(m_window.quickSlots().loadButton(slot), u"Загрузить список из ячейки %1"_s.arg(slot),
+              {}, true);
+        speak(m_window.quickSlots().saveButton(slot), u"Сохранить список в ячейку %1"_s.arg(slot),
+              {}, true);
     }
     speak(m_window.items().autoSortCheck, u"АвтоСорт: сортировать по уровню после вставки"_s);
     speak(m_window.communityLink, u"Открыть группу вконтакте"_s, communityPageAddress.toString());
-    speak(m_window.colours().backgroundColourPicker, u"Цвет фона списка, описания и полей поиска"_s);
+    speak(m_window.colours().backgroundColourPicker,
+          u"Цвет фона списка, описания и полей поиска"_s);
     speak(m_window.colours().textColourPicker, u"Цвет текста списка, описания и полей поиска"_s);
     // A menu item's description is its "What's This?" text.
     m_window.items().compareAction->setStatusTip(u"Сравнить два выделенных предмета"_s);
     m_window.items().compareAction->setToolTip(u"%1 (%2)"_s.arg(
-        m_window.items().compareAction->statusTip(), m_window.items().compareAction->shortcut().toString(QKeySequence::NativeText)));
-    m_window.items().compareAction->setWhatsThis(m_window.items().compareAction->statusTip() + u". "_s
-                                + keyPhrase(m_window.items().compareAction->shortcut()));
+        m_window.items().compareAction->statusTip(),
+        m_window.items().compareAction->shortcut().toString(QKeySequence::NativeText)));
+    m_window.items().compareAction->setWhatsThis(
+        m_window.items().compareAction->statusTip() + u". "_s
+        + keyPhrase(m_window.items().compareAction->shortcut()));
     m_window.items().listMenu->setAccessibleName(u"Меню списка"_s);
-    m_window.items().tableMenu->setAccessibleName(u"Меню таблицы"_s);
+    m_window.table().tableMenu->setAccessibleName(u"Меню таблицы"_s);
 }
 
 void WindowAccess::setKeyboardOrder()
@@ -226,7 +236,7 @@ void WindowAccess::setKeyboardOrder()
         m_window.searches().propertySearchBox,
         m_window.items().itemList,
         m_window.lore().loreView,
-        m_window.items().itemTable,
+        m_window.table().itemTable,
         m_window.searches().propertyFilterBox,
         m_window.packets().packetPrefixBox,
         m_window.packets().packetPostfixBox,
@@ -260,7 +270,7 @@ void WindowAccess::setKeyboardOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
     // Tab leaves the lore view and the table instead of typing a tab or moving a cell.
     m_window.lore().loreView->setTabChangesFocus(true);
-    m_window.items().itemTable->setTabKeyNavigation(false);
+    m_window.table().itemTable->setTabKeyNavigation(false);
 }
 
 void WindowAccess::bindWindowKeys()
@@ -298,12 +308,13 @@ void WindowAccess::bindContextMenuKeys()
             }
         }
     };
-    connect(
-        m_window.items().itemList, &ItemListWidget::contextMenuKeyPressed, this,
-        [this, openFromKeyboard](const QPoint &pos) { openFromKeyboard(m_window.items().listMenu, m_window.items().itemList, pos); });
-    connect(m_window.items().itemTable, &ItemTableWidget::contextMenuKeyPressed, this,
+    connect(m_window.items().itemList, &ItemListWidget::contextMenuKeyPressed, this,
             [this, openFromKeyboard](const QPoint &pos) {
-                openFromKeyboard(m_window.items().tableMenu, m_window.items().itemTable, pos);
+                openFromKeyboard(m_window.items().listMenu, m_window.items().itemList, pos);
+            });
+    connect(m_window.table().itemTable, &ItemTableWidget::contextMenuKeyPressed, this,
+            [this, openFromKeyboard](const QPoint &pos) {
+                openFromKeyboard(m_window.table().tableMenu, m_window.table().itemTable, pos);
             });
 }
 

@@ -428,10 +428,11 @@ void registerListWork(const SuiteConfig &config, int items)
                     f.form().items().itemList->setCurrentRow(listEntryCount / 2);
                     f.form().items().deleteSelection();
                     if (redo)
-                        f.form().items().undoLastStep();
+                        f.form().history().undoLastStep();
                     settle();
                     timer.time([&] {
-                        redo ? f.form().items().redoLastStep() : f.form().items().undoLastStep();
+                        redo ? f.form().history().redoLastStep()
+                             : f.form().history().undoLastStep();
                     });
                 }
             },

@@ -166,16 +166,16 @@ private slots:
             [](MainWindow &form, FakeUiServices &desk) {
                 form.items().clearList();
                 desk.announcements.clear();
-                form.items().undoLastStep();
+                form.history().undoLastStep();
             },
             u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
             [](MainWindow &form, FakeUiServices &desk) {
                 form.items().clearList();
-                form.items().undoLastStep();
+                form.history().undoLastStep();
                 desk.announcements.clear();
-                form.items().redoLastStep();
+                form.history().redoLastStep();
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(
@@ -259,7 +259,7 @@ private slots:
     void labelsStayAsTheyWere()
     {
         m_form->items().clearList();
-        m_form->items().undoLastStep();
+        m_form->history().undoLastStep();
         QCOMPARE(m_form->items().countLabel->text(), u"2 предметов"_s);
         QCOMPARE(m_form->items().countLabel->accessibleName(), m_services.announcements.last());
     }

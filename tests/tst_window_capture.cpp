@@ -229,19 +229,19 @@ private slots:
     {
         Window w;
         w.capture(identifyPaste(kRing));
-        QVERIFY(w->items().undoAction->isEnabled());
-        w->items().undoAction->trigger();
+        QVERIFY(w->history().undoAction->isEnabled());
+        w->history().undoAction->trigger();
         QVERIFY(!QFile::exists(w.capturePath()));
         QCOMPARE(w->context().itemIndex.find(u"кольцо ветра"), -1);
         QCOMPARE(w.lastAnnouncement(), u"Отменено: В базу, кольцо ветра"_s);
-        QVERIFY(!w->items().undoAction->isEnabled());
+        QVERIFY(!w->history().undoAction->isEnabled());
 
         w.capture(identifyPaste(kRing));
         const QByteArray withRing = w.captureBytes();
         w.showEntries({u"длинный меч"_s});
         w.capture(identifyPaste(kNewSword));
         QCOMPARE(w->lore().loreView->toPlainText(), kNewSword.join(u'\n'));
-        w->items().undoAction->trigger();
+        w->history().undoAction->trigger();
         QCOMPARE(w.captureBytes(), withRing);
         QCOMPARE(w->lore().loreView->toPlainText(), kOldSword.join(u'\n'));
 
@@ -249,7 +249,7 @@ private slots:
         w.capture(identifyPaste(kNewSword));
         const QByteArray withSword = w.captureBytes();
         w.showEntries({u"шлем стража"_s});
-        w->items().undoAction->trigger();
+        w->history().undoAction->trigger();
         QCOMPARE(w.captureBytes(), withSword);
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
     }
@@ -312,17 +312,17 @@ private slots:
         Window w;
         w.capture(identifyPaste(kRing));
         const QByteArray withRing = w.captureBytes();
-        QVERIFY(!w->items().redoAction->isEnabled());
-        w->items().undoAction->trigger();
+        QVERIFY(!w->history().redoAction->isEnabled());
+        w->history().undoAction->trigger();
         QVERIFY(!QFile::exists(w.capturePath()));
-        QVERIFY(w->items().redoAction->isEnabled());
-        w->items().redoAction->trigger();
+        QVERIFY(w->history().redoAction->isEnabled());
+        w->history().redoAction->trigger();
         QCOMPARE(w.services.errors, QStringList());
         QCOMPARE(w.lastAnnouncement(), u"Возвращено: В базу, кольцо ветра"_s);
         QCOMPARE(w.captureBytes(), withRing);
         QVERIFY(w->context().itemIndex.find(u"кольцо ветра") >= 0);
-        QVERIFY(!w->items().redoAction->isEnabled());
-        QVERIFY(w->items().undoAction->isEnabled());
+        QVERIFY(!w->history().redoAction->isEnabled());
+        QVERIFY(w->history().undoAction->isEnabled());
 
         // The player adds a node of their own in an outliner; the undo keeps it, and the file
         // stays one the outliner and the next capture can open.
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(file.open(QIODevice::Append));
         file.write(own);
         file.close();
-        w->items().undoAction->trigger();
+        w->history().undoAction->trigger();
         QCOMPARE(w.services.errors, QStringList());
         QVERIFY(w.captureBytes().startsWith("<Treepad version"));
         QVERIFY(w.captureBytes().endsWith(own));

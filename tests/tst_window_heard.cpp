@@ -194,16 +194,16 @@ private slots:
             [](MainWindow &form) {
                 form.items().clearList();
                 heard.clear();
-                form.items().undoLastStep();
+                form.history().undoLastStep();
             },
             u"Отменено: очистка, 0 предметов → 2 предмета"_s);
         row(
             "Вернуть",
             [](MainWindow &form) {
                 form.items().clearList();
-                form.items().undoLastStep();
+                form.history().undoLastStep();
                 heard.clear();
-                form.items().redoLastStep();
+                form.history().redoLastStep();
             },
             u"Возвращено: очистка, 2 предмета → 0 предметов"_s);
         row(

@@ -566,7 +566,7 @@ private slots:
         const QStringList before = w.entries();
         const QStringList namesBefore = w->items().listedNames();
         const QStringList levelsBefore = w.column(LevelColumn);
-        QVERIFY(!w->items().redoAction->isEnabled());
+        QVERIFY(!w->history().redoAction->isEnabled());
 
         w.services.clipboard = u"амулет"_s;
         writeTextFile(u"save1.txt"_s, {u"лук"_s}, TextEncoding::Ansi);
@@ -586,9 +586,9 @@ private slots:
         }
         QCOMPARE(w.entries(), after);
         const QStringList namesAfter = w->items().listedNames();
-        QVERIFY(w->items().undoAction->isEnabled());
+        QVERIFY(w->history().undoAction->isEnabled());
 
-        w->items().undoAction->trigger();
+        w->history().undoAction->trigger();
         QCOMPARE(w.entries(), before);
         QCOMPARE(w->items().listedNames(), namesBefore);
         QCOMPARE(w.column(LevelColumn), levelsBefore);
@@ -596,15 +596,15 @@ private slots:
         QCOMPARE(w.selectedRows(), QList<int>{1});
         QCOMPARE(w->items().countLabel->text(), u"3 предметов"_s);
         QCOMPARE(w->items().countLabel->accessibleName(), spoken);
-        QVERIFY(w->items().redoAction->isEnabled());
+        QVERIFY(w->history().redoAction->isEnabled());
 
-        w->items().redoAction->trigger();
+        w->history().redoAction->trigger();
         QCOMPARE(w.entries(), after);
         QCOMPARE(w->items().listedNames(), namesAfter);
         // The table is rebuilt from the list, as after any change of it.
         QCOMPARE(w.column(EntryColumn), after.isEmpty() ? QStringList{QString()} : after);
         QVERIFY(w->items().countLabel->accessibleName().startsWith(u"Возвращено: "_s));
-        QVERIFY(!w->items().redoAction->isEnabled());
+        QVERIFY(!w->history().redoAction->isEnabled());
     }
 
     /// A change of the same length made outside the history (any write of the list that is
@@ -630,15 +630,15 @@ private slots:
         w->items().deleteAction->trigger();
         QCOMPARE(w.entries(), (QStringList{u"кольцо"_s, u"меч"_s}));
         QCOMPARE(w->items().listedNames(), (QStringList{u"кольцо"_s, u"шлем"_s, u"меч"_s}));
-        QVERIFY(w->items().undoAction->isEnabled());
+        QVERIFY(w->history().undoAction->isEnabled());
 
         w->items().itemList->setState(listStateOf(entries));
         w->items().setListedNames(names);
-        w->items().undoAction->trigger();
+        w->history().undoAction->trigger();
         QCOMPARE(w.entries(), entries);
         QCOMPARE(w->items().listedNames(), names);
-        QVERIFY(!w->items().undoAction->isEnabled());
-        QVERIFY(!w->items().redoAction->isEnabled());
+        QVERIFY(!w->history().undoAction->isEnabled());
+        QVERIFY(!w->history().redoAction->isEnabled());
     }
 
     /// The keys work in the whole window; an undone paste with "АвтоСорт" is one step, and
@@ -665,14 +665,14 @@ private slots:
         press(Qt::Key_Z, Qt::ControlModifier);
         press(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(w.entries().isEmpty());
-        QVERIFY(!w->items().undoAction->isEnabled());
+        QVERIFY(!w->history().undoAction->isEnabled());
         const auto savedList = [] {
             return fileExists(u"list.txt"_s) ? readTextFile(u"list.txt"_s).lines
                                              : QStringList{u"(no file)"_s};
         };
         QTRY_COMPARE(savedList(), QStringList());
         // In a search field Ctrl+Z is the field's own: the list stays as it is.
-        w->items().redoAction->trigger();
+        w->history().redoAction->trigger();
         w->searches().nameSearch->setFocus();
         press(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w.entries(), (QStringList{u"шлем"_s, u"кольцо"_s}));

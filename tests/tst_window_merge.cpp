@@ -147,8 +147,8 @@ private slots:
         // Taken up without waiting for the file watch.
         QTRY_VERIFY(w->context().itemIndex.find(u"кольцо ветра") >= 0);
 
-        QVERIFY(w->items().undoAction->isEnabled());
-        w->items().undoAction->trigger();
+        QVERIFY(w->history().undoAction->isEnabled());
+        w->history().undoAction->trigger();
         QVERIFY2(w.services.errors.isEmpty(), qPrintable(w.services.errors.join(u'\n')));
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
         QVERIFY(w.lastAnnouncement().startsWith(u"Отменено: объединение баз"_s));
@@ -199,7 +199,7 @@ private slots:
         QTRY_VERIFY(!w.preview());
         const QByteArray edited = fileBytes(w.staffPath) + cp1251(u"правка в редакторе\r\n"_s);
         writeFile(w.staffPath, edited);
-        w->items().undoAction->trigger();
+        w->history().undoAction->trigger();
         QCOMPARE(w.services.errors.size(), 1);
         QVERIFY2(w.services.errors.first().contains(w.backups().first()),
                  qPrintable(w.services.errors.first()));

@@ -3,6 +3,7 @@
 #include "app/desktop/uiservices.h"
 #include "app/form/formcontrols.h"
 #include "app/form/itemtablepart.h"
+#include "app/form/listhistorypart.h"
 #include "app/form/viewcontents.h"
 #include "app/form/windowcontext.h"
 #include "app/models/itemlistmodel.h"
@@ -107,8 +108,10 @@ void deleteFocusedOrSelected(ItemListPart &part, ItemTablePart &table)
 
 } // namespace
 
-ItemListPart::ItemListPart(WindowContext &context, ItemTablePart &table, Host host, QWidget *window)
-    : QObject(window), m_context(context), m_table(table), m_host(std::move(host)), m_window(window)
+ItemListPart::ItemListPart(WindowContext &context, ItemTablePart &table, ListHistoryPart &history,
+                           Host host, QWidget *window)
+    : QObject(window), m_context(context), m_table(table), m_history(history),
+      m_host(std::move(host)), m_window(window)
 {
     setObjectName(u"itemListPart"_s);
 }
@@ -177,21 +180,6 @@ void ItemListPart::buildMenus(const QList<QAction *> &fileCommands)
                                           saveListAction,  loadListAction};
     listMenu->addActions(listActions);
     itemList->addActions(listActions); // their shortcuts live while the list has the focus
-    // The list's history, after the list's own commands: its keys work in the whole window.
-    historySeparator = menuSeparator(m_window, u"historySeparator"_s);
-    // Ctrl+letter finds its Latin key only where a Latin layout is installed beside the
-    // Russian one; F11 and Shift+F11 work with any layout.
-    undoAction = menuAction(m_window, u"undoAction"_s, u"Отменить"_s);
-    undoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::Key_F11)});
-    redoAction = menuAction(m_window, u"redoAction"_s, u"Вернуть"_s);
-    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                              QKeySequence(Qt::CTRL | Qt::Key_Y),
-                              QKeySequence(Qt::SHIFT | Qt::Key_F11)});
-    for (QAction *action : {undoAction, redoAction}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setEnabled(false);
-        m_window->addAction(action);
-    }
     // Shift+F3 is free in the window, in its text fields and in the usual screen readers and
     // desktops (Ctrl+F-keys switch workspaces on some Linux desktops, Alt+F-keys belong to
     // window managers, Shift+F1 is "What's This?"), and reaches the program under any
@@ -202,7 +190,8 @@ void ItemListPart::buildMenus(const QList<QAction *> &fileCommands)
     compareAction->setEnabled(false);
     m_window->addAction(compareAction);
     // «В базу» and the merge stay after the list's own items, whose order players know.
-    listMenu->addActions({historySeparator, undoAction, redoAction, compareAction});
+    listMenu->addActions(
+        {m_history.historySeparator, m_history.undoAction, m_history.redoAction, compareAction});
     listMenu->addActions(fileCommands);
     itemList->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -228,8 +217,6 @@ void ItemListPart::wireEvents()
     connect(sortListAction, &QAction::triggered, this, run(&ItemListPart::sortListByName));
     connect(saveListAction, &QAction::triggered, this, run(&ItemListPart::saveList));
     connect(loadListAction, &QAction::triggered, this, run(&ItemListPart::loadListFromFile));
-    connect(undoAction, &QAction::triggered, this, run(&ItemListPart::undoLastStep));
-    connect(redoAction, &QAction::triggered, this, run(&ItemListPart::redoLastStep));
     connect(compareAction, &QAction::triggered, this, run(&ItemListPart::compareSelected));
     // "Сравнить" is there for exactly two selected entries.
     connect(itemList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -266,17 +253,18 @@ void ItemListPart::showListCount(qsizetype count)
 
 void ItemListPart::addFromClipboard()
 {
-    changeList(u"добавление"_s, [this] { pasteClipboard(*this, m_table, m_context, false); });
+    m_history.changeList(u"добавление"_s,
+                         [this] { pasteClipboard(*this, m_table, m_context, false); });
 }
 
 void ItemListPart::replaceFromClipboard()
 {
-    changeList(u"замена"_s, [this] { pasteClipboard(*this, m_table, m_context, true); });
+    m_history.changeList(u"замена"_s, [this] { pasteClipboard(*this, m_table, m_context, true); });
 }
 
 void ItemListPart::clearList()
 {
-    changeList(u"очистка"_s, [this] {
+    m_history.changeList(u"очистка"_s, [this] {
         pasteLines.clear();
         ListState list = itemList->state();
         clearEntries(list);
@@ -305,7 +293,7 @@ void ItemListPart::copyAll()
 void ItemListPart::cutSelection()
 {
     m_context.services().switchFromUsEnglishLayout();
-    changeList(u"вырезание"_s, [this] {
+    m_history.changeList(u"вырезание"_s, [this] {
         ListState list = itemList->state();
         copySelected(m_context, list);
         removeSelectedEntries(list);
@@ -316,7 +304,7 @@ void ItemListPart::cutSelection()
 
 void ItemListPart::deleteSelection()
 {
-    changeList(u"удаление"_s, [this] { deleteFocusedOrSelected(*this, m_table); });
+    m_history.changeList(u"удаление"_s, [this] { deleteFocusedOrSelected(*this, m_table); });
 }
 
 void ItemListPart::selectWholeList()
@@ -328,7 +316,7 @@ void ItemListPart::selectWholeList()
 
 void ItemListPart::sortListByName()
 {
-    changeList(u"сортировка"_s, [this] {
+    m_history.changeList(u"сортировка"_s, [this] {
         ListState list = itemList->state();
         switchSortedOn(list);
         itemList->setState(list);
@@ -356,28 +344,7 @@ void ItemListPart::loadListFromFile()
 {
     const QString chosen = runLoadListDialog();
     if (!chosen.isEmpty())
-        changeList(u"загрузка списка"_s, [&] { loadList(*this, m_table, chosen); });
-}
-
-void ItemListPart::undoLastStep()
-{
-    // A capture or a merge right before, with no change of the list since, is the last
-    // change.
-    if (m_host.undoFileStep())
-        return;
-    if (std::optional<ListHistory::Move> move = m_listHistory.undo(listSnapshot()))
-        applyListMove(*move, u"Отменено"_s);
-    updateHistoryActions();
-}
-
-void ItemListPart::redoLastStep()
-{
-    // "Вернуть" right after "Отменить" took a capture back makes the capture again.
-    if (m_host.redoFileStep())
-        return;
-    if (std::optional<ListHistory::Move> move = m_listHistory.redo(listSnapshot()))
-        applyListMove(*move, u"Возвращено"_s);
-    updateHistoryActions();
+        m_history.changeList(u"загрузка списка"_s, [&] { loadList(*this, m_table, chosen); });
 }
 
 const QStringList &ItemListPart::listedNames() const
@@ -390,53 +357,33 @@ void ItemListPart::setListedNames(const QStringList &names)
     itemList->itemModel()->setListedNames(names);
 }
 
-ListSnapshot ItemListPart::listSnapshot() const
+ListSnapshot ItemListPart::shownList() const
 {
     return {itemList->state(), listedNames(), itemList->itemModel()->generation()};
 }
 
-void ItemListPart::changeList(const QString &command, const std::function<void()> &change,
-                              QString (*spoken)(qsizetype count))
+ListSnapshot ItemListPart::listAsLeft() const
 {
-    const ListSnapshot before = listSnapshot();
-    const auto record = [&] {
-        // What the command left, from the model itself: the entries it holds (shared, not
-        // copied), the sorted mode, the names and the generation. The views are not read back.
-        const ItemListModel &model = *itemList->itemModel();
-        ListSnapshot after;
-        after.list.entries = model.entries();
-        after.list.sorted = model.isSorted();
-        after.listedNames = model.listedNames();
-        after.generation = model.generation();
-        m_listHistory.record(before, after, command);
-        updateHistoryActions();
-    };
-    try {
-        change();
-    } catch (...) {
-        record(); // what stood before the failure can be taken back too
-        throw;
-    }
-    record();
-    m_context.services().announce(spoken(itemList->count()));
+    // The entries the model holds (shared, not copied), the sorted mode, the names and the
+    // generation; the views are not read back.
+    const ItemListModel &model = *itemList->itemModel();
+    ListSnapshot left;
+    left.list.entries = model.entries();
+    left.list.sorted = model.isSorted();
+    left.listedNames = model.listedNames();
+    left.generation = model.generation();
+    return left;
 }
 
-void ItemListPart::applyListMove(const ListHistory::Move &move, const QString &done)
+quint64 ItemListPart::showList(const ListSnapshot &snapshot, const QString &spoken)
 {
-    const ListState &list = move.snapshot.list;
+    const ListState &list = snapshot.list;
     itemList->setState(list);
-    setListedNames(move.snapshot.listedNames);
-    m_listHistory.moveShown(itemList->itemModel()->generation());
+    setListedNames(snapshot.listedNames);
+    const quint64 generation = itemList->itemModel()->generation();
     m_table.RebuildItemTable(list.entries);
-    const QString spoken = historyMoveSpoken(done, move.command, move.countBefore, move.countAfter);
     countLabel->setText(countText(list.size()), spoken);
-    m_context.services().announce(spoken);
-}
-
-void ItemListPart::updateHistoryActions()
-{
-    undoAction->setEnabled(m_listHistory.canUndo() || m_host.fileStepUndoable());
-    redoAction->setEnabled(m_listHistory.canRedo() || m_host.fileStepRedoable());
+    return generation;
 }
 
 void ItemListPart::followTableEntry(const QString &entry)

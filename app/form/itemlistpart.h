@@ -18,6 +18,7 @@
 class FormPlacer;
 class ItemListWidget;
 class ItemTablePart;
+class ListHistoryPart;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -36,18 +37,13 @@ public:
         std::function<void(const QString &key)> showItem;
         /// The two items side by side in a window of their own.
         std::function<void(const QString &leftKey, const QString &rightKey)> compareItems;
-        /// «Отменить» and «Вернуть» first offered to a step that changed a file right before
-        /// (a capture, a merge): true when it took the step back or made it again.
-        std::function<bool()> undoFileStep;
-        std::function<bool()> redoFileStep;
-        /// Whether such a step can be taken back, or made again.
-        std::function<bool()> fileStepUndoable;
-        std::function<bool()> fileStepRedoable;
     };
 
-    /// `table` is the item table beside the list, which the list's commands keep in step.
-    /// `window` holds the history's and the comparison's window-wide keys.
-    ItemListPart(WindowContext &context, ItemTablePart &table, Host host, QWidget *window);
+    /// `table` is the item table beside the list, which the list's commands keep in step;
+    /// `history` the list's history, which records them. `window` holds the comparison's
+    /// window-wide key.
+    ItemListPart(WindowContext &context, ItemTablePart &table, ListHistoryPart &history, Host host,
+                 QWidget *window);
 
     /// «Добавить», «Заменить», «Очистить» and the count, the top row.
     void buildTopRow(const FormPlacer &placer);
@@ -83,9 +79,6 @@ public:
     QAction *listMenuSeparator2 = nullptr; ///< separator
     QAction *saveListAction = nullptr;     ///< "Сохранить список"
     QAction *loadListAction = nullptr;     ///< "Загрузить список"
-    QAction *historySeparator = nullptr;   ///< separator before the history's two items
-    QAction *undoAction = nullptr; ///< "Отменить" (Ctrl+Z or F11, in the whole window)
-    QAction *redoAction = nullptr; ///< "Вернуть" (Ctrl+Shift+Z, Ctrl+Y or Shift+F11, ditto)
     QAction *compareAction = nullptr; ///< "Сравнить" (Shift+F3, window-wide): two selected items
 
     // ---- State ----------------------------------------------------------------------------
@@ -115,14 +108,12 @@ public:
     /// reader in the form that fits the number.
     void showListCount(qsizetype count);
 
-    /// Runs `change`, a command that may change the list, as one step of the history named
-    /// `command`; the step is recorded even when the command fails after a change stood. A
-    /// command that succeeds is told to the screen reader in the words `spoken` gives for the
-    /// list's new count.
-    void changeList(const QString &command, const std::function<void()> &change,
-                    QString (*spoken)(qsizetype count) = listCountSpoken);
-    /// «Отменить» and «Вернуть» are there while there is something to take back or make again.
-    void updateHistoryActions();
+    /// The list as shown, with ListedNames and the model's generation; the list as a command
+    /// left it, read from the model alone; and a snapshot of the history shown again, the
+    /// count told in `spoken`, returning the model's generation after it.
+    ListSnapshot shownList() const;
+    ListSnapshot listAsLeft() const;
+    quint64 showList(const ListSnapshot &snapshot, const QString &spoken);
 
     // ---- Handlers -------------------------------------------------------------------------
     void addFromClipboard();
@@ -140,10 +131,6 @@ public:
     void ShowItemLore();
     /// A table row chosen: the list's focus goes to its entry, whose lore is shown.
     void followTableEntry(const QString &entry);
-    /// "Отменить" and "Вернуть": the list and ListedNames as they were before the last command
-    /// that changed them, or as that command left them.
-    void undoLastStep();
-    void redoLastStep();
     /// "Сравнить": the two selected entries' items side by side; nothing unless exactly two
     /// entries are selected.
     void compareSelected();
@@ -154,12 +141,10 @@ public:
 
 private:
     void wireEvents();
-    void applyListMove(const ListHistory::Move &move, const QString &done);
-    ListSnapshot listSnapshot() const;
 
     WindowContext &m_context;
     ItemTablePart &m_table;
+    ListHistoryPart &m_history;
     Host m_host;
     QWidget *m_window;
-    ListHistory m_listHistory;
 };

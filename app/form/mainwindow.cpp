@@ -104,16 +104,16 @@ void MainWindow::createParts()
         {[this] { return m_items->itemList->state(); },
          [this](const ListState &list) { m_items->itemList->setState(list); },
          [this](const QString &command, const std::function<void()> &change) {
-             m_items->changeList(command, change);
+             m_history->changeList(command, change);
          },
          [this](const QString &entry) { m_items->followTableEntry(entry); },
          [this] { m_items->deleteSelection(); }},
         this);
-    m_items = new ItemListPart(
-        *m_context, *m_table,
-        {[this](const QString &key) { m_lore->showItem(key); },
-         [this](const QString &left, const QString &right) {
-             m_lore->compareItems(left, right, this);
+    m_history = new ListHistoryPart(
+        *m_context,
+        {[this] { return m_items->shownList(); }, [this] { return m_items->listAsLeft(); },
+         [this](const ListSnapshot &snapshot, const QString &spoken) {
+             return m_items->showList(snapshot, spoken);
          },
          // A capture or a merge right before, with no change of the list since, is the last
          // change; of the two, the later.
@@ -126,13 +126,20 @@ void MainWindow::createParts()
          [this] { return m_capture->undoableStep() != 0 || m_merge->undoableStep() != 0; },
          [this] { return m_capture->redoableStep() != 0; }},
         this);
+    m_items = new ItemListPart(*m_context, *m_table, *m_history,
+                               {[this](const QString &key) { m_lore->showItem(key); },
+                                [this](const QString &left, const QString &right) {
+                                    m_lore->compareItems(left, right, this);
+                                }},
+                               this);
     connect(m_capture, &CapturePart::baseChanged, this, [this] { showReloadedBase(); });
-    connect(m_capture, &CapturePart::historyChanged, m_items, &ItemListPart::updateHistoryActions);
-    connect(m_merge, &MergePart::historyChanged, m_items, &ItemListPart::updateHistoryActions);
+    connect(m_capture, &CapturePart::historyChanged, m_history,
+            &ListHistoryPart::updateHistoryActions);
+    connect(m_merge, &MergePart::historyChanged, m_history, &ListHistoryPart::updateHistoryActions);
     m_searches = new SearchPart(
         *m_context,
         {[this](const QString &command, const std::function<void()> &change,
-                QString (*spoken)(qsizetype)) { m_items->changeList(command, change, spoken); },
+                QString (*spoken)(qsizetype)) { m_history->changeList(command, change, spoken); },
          [this](const QStringList &names, bool sortList) {
              m_items->showSearchResult(names, sortList);
          },
@@ -144,7 +151,7 @@ void MainWindow::createParts()
         *m_context,
         {[this] { return m_items->itemList->entries(); }, [this] { return m_items->listEncoding; },
          [this](const QString &command, const std::function<void()> &change) {
-             m_items->changeList(command, change);
+             m_history->changeList(command, change);
          },
          [this](const QString &path) {
              m_table->RebuildItemTable(m_items->showListFile(path).entries);

@@ -4,6 +4,7 @@
 #include "app/form/colourspart.h"
 #include "app/form/itemlistpart.h"
 #include "app/form/itemtablepart.h"
+#include "app/form/listhistorypart.h"
 #include "app/form/lorepart.h"
 #include "app/form/mergepart.h"
 #include "app/form/packetpart.h"
@@ -58,6 +59,8 @@ public:
     ItemListPart &items() const { return *m_items; }
     /// The item table beside the list, and its menu.
     ItemTablePart &table() const { return *m_table; }
+    /// The list's history: «Отменить» and «Вернуть».
+    ListHistoryPart &history() const { return *m_history; }
     /// «В базу» and the capture file.
     CapturePart &capture() const { return *m_capture; }
     /// «Объединить базы» and «Перенести из staff-new.hjt».
@@ -118,6 +121,7 @@ private:
     WindowContext *m_context = nullptr;
     ItemListPart *m_items = nullptr;
     ItemTablePart *m_table = nullptr;
+    ListHistoryPart *m_history = nullptr;
     CapturePart *m_capture = nullptr;
     MergePart *m_merge = nullptr;
     PacketPart *m_packets = nullptr;

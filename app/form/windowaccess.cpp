@@ -91,10 +91,10 @@ QStringList WindowAccess::keysHelp() const
     lines.append(keyLine(m_window.merge().mergeAction->shortcuts(),
                          m_window.merge().mergeAction->statusTip()));
     lines.append(
-        keyLine(m_window.items().undoAction->shortcuts(),
+        keyLine(m_window.history().undoAction->shortcuts(),
                 u"Отменить последнее изменение списка или только что сделанные «В базу» или "
                 u"объединение баз"_s));
-    lines.append(keyLine(m_window.items().redoAction->shortcuts(),
+    lines.append(keyLine(m_window.history().redoAction->shortcuts(),
                          u"Вернуть отменённое изменение списка"_s));
     lines.append(u"Menu или Shift+F10: контекстное меню списка или таблицы"_s);
     lines.append(u"Tab, Shift+Tab: следующий, предыдущий элемент окна"_s);

@@ -7,6 +7,7 @@
 #   docs/screenshot-lore-150.png the lore shot at a display scaling of 150 %
 #   docs/screenshot-compare.png  «Сравнить» with the first two entries of the example list
 #   docs/screenshot-capture.png  «В базу» updating an item: what changed against its record
+#   docs/screenshot-merge.png    «Объединить базы» with a clan's base: the preview, its groups
 # Installs what is missing (the X server, the X tools and ImageMagick), builds the program,
 # then drives it with xdotool; the search phrase reaches it through the clipboard (xclip).
 #
@@ -134,6 +135,46 @@ shoot screenshot-capture "$(capture_window)"
 xdotool key Escape
 # The next start shows the example base as it is.
 rm -f "$WORK_DIR/staff-new.hjt"
+
+# «Объединить базы» (Shift+F6) with a clan's base, merged once before: merge/clan.hjt in the
+# working folder holds the clan's file as it was then. Since then the clan changed two records
+# the player did not touch, changed the line of "шлем стража" the player changed too, and
+# added two items: the preview shows them as changed by them, a conflict and new ones.
+# example_base_with SED-ARGS...: the example base through sed, in its own encoding.
+example_base_with() {
+    iconv -f cp1251 -t utf-8 "$REPO_DIR/examples/staff.hjt" | sed "$@" | iconv -f utf-8 -t cp1251
+}
+CLAN_DIR="$SCRATCH/clan"
+mkdir -p "$CLAN_DIR" "$WORK_DIR/merge"
+example_base_with -e 's/^защита +5/защита +4/' >"$WORK_DIR/merge/clan.hjt"
+{
+    example_base_with -e 's/^защита +5/защита +6/' -e 's/^подвижность +20/подвижность +25/' \
+        -e 's/^мудрость +1/мудрость +2/'
+    printf '%s\r\n' 'dt=Text' '<node>' 'плащ тени' '1' "Предмет 'плащ тени', Тип предмета: Броня" \
+        'Вн  Ва' 'Оценка: 5, 4' 'Вы можете одеть это на плечи.' 'мин.уровень 14' \
+        'Модификаторы :' 'ловкость +2' 'Места лоада: Старый склеп' '<end node> 5P9i0s8y19Z' \
+        'dt=Text' '<node>' 'перстень огня' '1' "Предмет 'перстень огня', Тип предмета: Броня" \
+        'Вн  Ва  Сл' 'Оценка: 6, 6, 5' 'Вы можете надеть это на палец.' 'мин.уровень 18' \
+        'Модификаторы :' 'сила +1' 'повреждение +1' 'Места лоада: Огненная пещера' \
+        '<end node> 5P9i0s8y19Z' | iconv -f utf-8 -t cp1251
+} >"$CLAN_DIR/clan.hjt"
+# window_named TITLE: the program's shown window whose title matches TITLE.
+window_named() {
+    xdotool search --all --onlyvisible --pid "$program_pid" --name "$1" | head -n 1 | grep .
+}
+# has_keyboard TITLE: the window named TITLE has the input focus, so typed keys reach it.
+has_keyboard() {
+    [ "$(xdotool getwindowfocus)" = "$(window_named "$1")" ]
+}
+xdotool key shift+F6
+wait_until 10 "the file dialog" has_keyboard 'Объединить базы: другая база'
+xdotool type --delay 20 "$CLAN_DIR/clan.hjt"
+xdotool key Return
+wait_until 20 "the merge preview" has_keyboard '^Объединение баз$'
+# The last item, the conflict: its lines show both sides.
+xdotool key End
+shoot screenshot-merge "$(window_named '^Объединение баз$')"
+xdotool key Escape
 
 # The lore shot again at 150 %, the scaling many Windows laptops come with.
 kill "$program_pid"

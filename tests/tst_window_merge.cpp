@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -127,6 +128,11 @@ private slots:
         QVERIFY(preview);
         QCOMPARE(preview->windowTitle(), u"Объединение баз"_s);
         QVERIFY(w.services.errors.isEmpty());
+        // A screen reader reads the totals with the preview as it opens, a label of it: an
+        // announcement of them besides would have them said twice.
+        QVERIFY(!preview->totals()->text().isEmpty());
+        for (const QString &said : std::as_const(w.services.announcements))
+            QVERIFY2(!said.contains(preview->totals()->text()), qPrintable(said));
         // Nothing is written while the preview is open.
         QCOMPARE(fileBytes(w.staffPath), w.staffBytes);
         QVERIFY(w.backups().isEmpty());

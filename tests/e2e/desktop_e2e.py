@@ -13,7 +13,12 @@ outside as a player would:
   4. the window is moved and resized, then closed through the window manager: settings.ini
      and list.txt must hold the bounds, the prefix and the list;
   5. a second start in the same folder restores the bounds, the list and the prefix, which
-     the next packet shows.
+     the next packet shows;
+  6. a third start merges a clan's base into the staff base from the keyboard alone:
+     Shift+F6, the clan file's full path typed into the file dialog, Enter there, Enter in the
+     preview «Объединение баз». The staff base must then hold the clan's new item, every node
+     of its own byte for byte, and the working folder a backup of it (backups/) and the clan
+     file as merged (merge/).
 
 Usage: desktop_e2e.py PROGRAM STAFF_BASE
 
@@ -22,6 +27,7 @@ when no X server can be started here; the reason is printed on one line.
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -424,6 +430,98 @@ def second_run(desktop, program, geometry):
     desktop.close_window(process, window)
 
 
+# The clan's base for the merge: the example staff base with one record changed (a conflict at
+# a first merge, which keeps the player's) and one item the staff base lacks (added under the
+# same root node). Both in the staff base's encoding and line ends.
+NODE_END = b"<end node> 5P9i0s8y19Z\r\n"
+CLAN_CHANGE = ("защита +5\r\n".encode("cp1251"), "защита +6\r\n".encode("cp1251"))
+CLAN_NEW_ITEM = "\r\n".join([
+    "dt=Text", "<node>", "плащ тени", "1",
+    "Предмет 'плащ тени', Тип предмета: Броня",
+    "Вн  Ва", "Оценка: 5, 4", "Вы можете одеть это на плечи.", "мин.уровень 14",
+    "Модификаторы :", "ловкость +2", "Места лоада: Старый склеп", "<end node> 5P9i0s8y19Z", "",
+]).encode("cp1251")
+
+
+def base_nodes(data):
+    """The nodes of a TreePad file, each with its end line; the header line before them."""
+    header, _, rest = data.partition(b"\r\n")
+    return header, [part + NODE_END for part in rest.split(NODE_END)[:-1]]
+
+
+def write_clan_base(staff_base, path):
+    with open(staff_base, "rb") as f:
+        staff = f.read()
+    check(staff.count(CLAN_CHANGE[0]) == 1, "the example base should hold %r once"
+          % CLAN_CHANGE[0].decode("cp1251"))
+    with open(path, "wb") as f:
+        f.write(staff.replace(*CLAN_CHANGE) + CLAN_NEW_ITEM)
+    return staff
+
+
+def merge_run(desktop, program, workdir):
+    staff_path = os.path.join(workdir, "staff.hjt")
+    clan_path = os.path.join(os.path.dirname(workdir), "clan", "clan.hjt")
+    os.mkdir(os.path.dirname(clan_path))
+    staff = write_clan_base(staff_path, clan_path)
+    with open(clan_path, "rb") as f:
+        clan = f.read()
+    process, window = desktop.start_program(program)
+
+    def shown(title):
+        def probe():
+            found = desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                 str(process.pid), "--name", title],
+                                check=False).stdout.decode().split()
+            return found[0] if found else None
+        return probe
+
+    def take_keyboard(shown_window):
+        """Waits until keys reach `shown_window`, a window just opened."""
+        wait_for("the keyboard at the new window", lambda: desktop.run(
+            ["xdotool", "getwindowfocus"], check=False).stdout.decode().strip() == shown_window)
+
+    desktop.xdotool("windowactivate", "--sync", window)
+    desktop.xdotool("key", "shift+F6")
+    dialog = wait_for("the file dialog", shown("Объединить базы: другая база"))
+    take_keyboard(dialog)  # the dialog's file name field has the focus
+    desktop.xdotool("type", "--delay", "20", clan_path)
+    desktop.xdotool("key", "Return")
+    take_keyboard(wait_for("the preview «Объединение баз»", shown("^Объединение баз$"),
+                           timeout=20))
+    desktop.xdotool("key", "Return")
+
+    def merged():
+        with open(staff_path, "rb") as f:
+            data = f.read()
+        return data if data != staff else None
+    after = wait_for("the staff base written", merged, timeout=20)
+    # The stored copy is written after the base.
+    stored_path = os.path.join(workdir, "merge", "clan.hjt")
+    wait_for("the stored copy merge/clan.hjt", lambda: os.path.exists(stored_path))
+
+    header, before_nodes = base_nodes(staff)
+    after_header, after_nodes = base_nodes(after)
+    check_bytes("the staff base's first line", after_header, header)
+    new_nodes = [node for node in after_nodes if node not in before_nodes]
+    check_bytes("the node the merge added", new_nodes, [CLAN_NEW_ITEM])
+    check_bytes("the staff base's own nodes, in order",
+                [node for node in after_nodes if node in before_nodes], before_nodes)
+    check(CLAN_CHANGE[0] in after and CLAN_CHANGE[1] not in after,
+          "the conflicting record should stay as the player has it")
+
+    backups = os.listdir(os.path.join(workdir, "backups"))
+    check(len(backups) == 1 and re.fullmatch(r"staff\.\d{8}-\d{6}\.hjt", backups[0]),
+          "one backup named staff.<date>-<time>.hjt expected in backups/: %r" % backups)
+    with open(os.path.join(workdir, "backups", backups[0]), "rb") as f:
+        check_bytes("the backup", f.read(), staff)
+    with open(stored_path, "rb") as f:
+        check_bytes("the stored copy merge/clan.hjt", f.read(), clan)
+    print("merge: 1 node added, %d kept byte for byte, backup %s, stored copy as merged"
+          % (len(before_nodes), backups[0]))
+    desktop.close_window(process, window)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -447,6 +545,7 @@ def main():
             geometry, outer = first_run(desktop, program)
             check_saved_files(workdir, outer)
             second_run(desktop, program, geometry)
+            merge_run(desktop, program, workdir)
         except Skip as skip:
             print("SKIPPED: %s" % skip)
             return SKIP

@@ -16,7 +16,9 @@ command Orca must say its outcome, once:
   with Shift+F10 (its first item), «Сравнить» chosen in that menu (the comparison's window),
   an error box (a quick slot whose file cannot be written), Shift+F2 «В базу» with identify
   output on the clipboard (a new item, taken back with F11 and made again with Shift+F11, then
-  a changed item with its change window), and the base file changed on disk (read again).
+  a changed item with its change window), the base file changed on disk (read again), and
+  Shift+F6 «Объединить базы» with a clan's base typed into the file dialog (the preview's
+  totals as it opens; Escape there writes nothing).
 
 Usage: orca_e2e.py PROGRAM STAFF_BASE
        (TARNBOOK_ORCA_LOG=FILE keeps Orca's debug log there, passed or not)
@@ -153,12 +155,15 @@ class Job:
                   % (command, phrase, times, said))
         self.pending = None
 
-    def command(self, name, phrase, *keys, timeout=20.0, typed=None, then=()):
-        """Presses `keys` (and types `typed`, then presses `then`), and waits for `phrase`."""
+    def command(self, name, phrase, *keys, timeout=20.0, typed=None, then=(), opened=None):
+        """Presses `keys` (and types `typed`, then presses `then`), and waits for `phrase`.
+        `opened`, when given, waits for the window the keys open before anything is typed."""
         self._close_previous()
         self.speech.mark()
         start = self.speech.since
         self.keys(*keys)
+        if opened is not None:
+            opened()
         if typed is not None:
             self.type(typed)
         self.keys(*then)
@@ -216,6 +221,12 @@ IDENTIFIED_CHANGED = ("123H 80M 400V Вых:СЮ> опознать фонарь\
                       "Вн  Ва  Сл\nОценка: 3, 2, 6\nСВЕТ !ПК\nмин.уровень 5, удача +3\n"
                       "Модификаторы :\nудача +3\nзащита -1\n"
                       "Места лоада: Город, лавка старьёвщика\n\n123H 80M 400V Вых:СЮ>\n")
+
+
+# The totals of the preview for e2e.write_clan_base's clan base: its new item, its changed
+# record and the nine records both bases share.
+MERGE_TOTALS = ("Новых у них: 1, изменено у них: 0, изменено только у вас: 0, конфликтов: 1, "
+                "удалено у них: 0, повторов: 0; одинаковых: 9")
 
 
 def write_orca_settings(prefs):
@@ -318,6 +329,28 @@ def run_job(desktop, speech, program, workdir):
         base.write(content)
     # Ten items of the staff base and the one captured besides them.
     job.command("the base file changed", "База стафа перечитана: 11 предметов")
+
+    # «Объединить базы» with a clan's base: one new item, one record that differs (a conflict
+    # at a first merge). The preview's totals are said as it opens, once; Escape closes it
+    # and writes nothing.
+    clan_path = os.path.join(os.path.dirname(workdir), "clan.hjt")
+    e2e.write_clan_base(os.path.join(workdir, "staff.hjt"), clan_path)
+    # The path is typed in the Latin layout, as a player switches to it for a path; xdotool
+    # loses Latin letters typed in the Russian one.
+    desktop.run(["setxkbmap", "us"])
+
+    def file_dialog_has_the_keyboard():
+        def focused_dialog():
+            found = desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                 str(process.pid), "--name", "Объединить базы: другая база"],
+                                check=False).stdout.decode().split()
+            focus = desktop.run(["xdotool", "getwindowfocus"], check=False).stdout.decode()
+            return focus.strip() in found
+        e2e.wait_for("the file dialog to have the keyboard", focused_dialog)
+    job.command("Shift+F6, a path, Enter", MERGE_TOTALS, "shift+F6",
+                opened=file_dialog_has_the_keyboard, typed=clan_path, then=["Return"])
+    job.command("Escape in the preview", "Объединение баз отменено, ничего не записано",
+                "Escape")
     job.finish()
     desktop.close_window(process, window)
     return job.heard

@@ -815,9 +815,12 @@ private slots:
             QVERIFY(writeBytes(capturePath(), cp1251(capture + node(u"перо"_s, 1, {}))));
         const QHash<QString, QByteArray> before = folderBytes(m_dir->path());
         if (fault == u"backups full") {
+#ifdef Q_OS_UNIX
             QVERIFY(QDir().mkpath(failing));
-            scenery = faults::makeFullFolder(
-                failing, [] {}, &systemReason);
+            scenery = faults::makeFullFolder(failing, []{}, &systemReason);
+#else
+            QSKIP("a full disk is made here only on Unix");
+#endif
         }
 
         const QString error = errorOf([&] {

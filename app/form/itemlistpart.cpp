@@ -53,11 +53,11 @@ void pasteClipboard(ItemListPart &part, ItemTablePart &table, const WindowContex
     part.itemList->setState(list);
     ItemTable rows = itemTableFor(list.entries, context.itemIndex);
     if (!part.autoSortCheck->isChecked()) {
-        table.showRows(rows, 0);
+        table.showTableRows(rows, 0);
         return;
     }
     sortByLevel(rows, list);
-    table.showRows(rows, 0);
+    table.showTableRows(rows, 0);
     part.itemList->setState(list);
 }
 
@@ -91,9 +91,9 @@ void deleteFocusedOrSelected(ItemListPart &part, ItemTablePart &table)
     if (!outcome.done)
         return;
     if (outcome.removedTableRow >= 0) {
-        ItemTable rows = table.rows();
+        ItemTable rows = table.tableRows();
         GridDeleteRow(outcome.removedTableRow, rows);
-        table.showRows(rows, table.currentRow());
+        table.showTableRows(rows, table.currentTableRow());
     }
     part.itemList->setState(list);
     if (outcome.rebuildTable)
@@ -424,7 +424,7 @@ void ItemListPart::ShowItemLore()
     m_context.services().switchFromUsEnglishLayout();
     m_host.showItem(ItemKey(itemList->entries().at(row)));
     // A table out of step with the list has no such row: there is nothing to move to.
-    if (row < m_table.rowCount())
+    if (row < m_table.tableRowCount())
         m_table.setItemTableRowFromCode(row);
 }
 

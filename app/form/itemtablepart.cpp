@@ -123,22 +123,22 @@ void ItemTablePart::followBase(const QStringList &entries)
     showItemTable(itemTable, itemTableFor(entries, m_context.itemIndex), itemTable->currentRow());
 }
 
-ItemTable ItemTablePart::rows() const
+ItemTable ItemTablePart::tableRows() const
 {
     return readItemTable(itemTable);
 }
 
-void ItemTablePart::showRows(const ItemTable &rows, int currentRow)
+void ItemTablePart::showTableRows(const ItemTable &rows, int currentRow)
 {
     showItemTable(itemTable, rows, currentRow);
 }
 
-int ItemTablePart::currentRow() const
+int ItemTablePart::currentTableRow() const
 {
     return std::max(0, itemTable->currentRow());
 }
 
-int ItemTablePart::rowCount() const
+int ItemTablePart::tableRowCount() const
 {
     return itemTable->rowCount();
 }
@@ -156,10 +156,10 @@ bool ItemTablePart::setItemTableRowFromCode(int row)
 void ItemTablePart::sortTableByLevel()
 {
     m_host.changeList(u"сортировка по уровню"_s, [this] {
-        ItemTable table = rows();
+        ItemTable table = tableRows();
         ListState list = m_host.listState();
         sortByLevel(table, list);
-        showItemTable(itemTable, table, currentRow());
+        showItemTable(itemTable, table, currentTableRow());
         m_host.showList(list);
     });
 }
@@ -167,7 +167,7 @@ void ItemTablePart::sortTableByLevel()
 void ItemTablePart::copyTableEntry()
 {
     m_context.services().switchFromUsEnglishLayout();
-    const QString entry = readItemTableRow(itemTable, currentRow())[EntryColumn];
+    const QString entry = readItemTableRow(itemTable, currentTableRow())[EntryColumn];
     setBufferLines(m_context.copyBuffer(), {entry});
     m_context.services().setClipboardText(copyEntryText(entry));
     m_context.services().announce(copiedSpoken(1));
@@ -175,7 +175,7 @@ void ItemTablePart::copyTableEntry()
 
 void ItemTablePart::itemTableClicked()
 {
-    m_host.followEntry(readItemTableRow(itemTable, currentRow())[EntryColumn]);
+    m_host.followEntry(readItemTableRow(itemTable, currentTableRow())[EntryColumn]);
 }
 
 void ItemTablePart::drawItemTableCell(QPainter *painter, int column, int row, const QRect &rect,

@@ -62,11 +62,11 @@ public:
     void followBase(const QStringList &entries);
     /// The table's cells, and the table showing `rows` with `currentRow` (kept inside the
     /// table) its current row; no handler runs.
-    ItemTable rows() const;
-    void showRows(const ItemTable &rows, int currentRow);
+    ItemTable tableRows() const;
+    void showTableRows(const ItemTable &rows, int currentRow);
     /// The current row; the table always has one, row 0 before any other was chosen.
-    int currentRow() const;
-    int rowCount() const;
+    int currentTableRow() const;
+    int tableRowCount() const;
     /// Sets the current row as a click on it would: when `row` differs from the current row,
     /// the row moves and `itemTableClicked` runs; the same row does nothing. Rebuilding or
     /// resizing the table in code runs no handler. True when the click ran.

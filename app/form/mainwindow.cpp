@@ -55,7 +55,10 @@ MainWindow::MainWindow(UiServices *services, BaseLoadAtStart baseLoad, QWidget *
     installAccessibleParts();
     createParts();
     buildForm();
-    m_access = new WindowAccess(*this);
+    m_access = new WindowAccess({this, m_context, m_items, m_table, m_history, m_searches, m_lore,
+                                 m_packets, m_quickSlots, m_staffBase, m_colours, m_capture,
+                                 m_merge, communityLink, helpAction,
+                                 communityPageAddress.toString(), [this] { openCommunityPage(); }});
     m_access->makeAccessible();
     m_context->reportErrors([this] { startUp(); });
     // Changes from here on are saved shortly after they happen; the start-up's own restoring

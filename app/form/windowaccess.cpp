@@ -4,7 +4,17 @@
 
 #include "app/form/windowaccess.h"
 
-#include "app/form/mainwindow.h"
+#include "app/form/capturepart.h"
+#include "app/form/colourspart.h"
+#include "app/form/itemlistpart.h"
+#include "app/form/itemtablepart.h"
+#include "app/form/listhistorypart.h"
+#include "app/form/lorepart.h"
+#include "app/form/mergepart.h"
+#include "app/form/packetpart.h"
+#include "app/form/quickslotspart.h"
+#include "app/form/searchpart.h"
+#include "app/form/staffbasepart.h"
 #include "app/form/windowcontext.h"
 
 #include "app/widgets/colourpicker.h"
@@ -41,7 +51,7 @@ bool isPlainEnter(const QKeyEvent *event)
 
 } // namespace
 
-WindowAccess::WindowAccess(MainWindow &window) : QObject(&window), m_window(window)
+WindowAccess::WindowAccess(Parts parts) : QObject(parts.window), m_parts(std::move(parts))
 {
     setObjectName(u"windowAccess"_s);
 }
@@ -56,45 +66,45 @@ QList<WindowAccess::WindowKey> WindowAccess::windowKeys() const
         return QKeySequence(Qt::ALT | Qt::SHIFT | (Qt::Key_0 + digit));
     };
     return {
-        {m_window.items().addButton, QKeySequence(Qt::Key_F2)},
-        {m_window.items().replaceButton, QKeySequence(Qt::Key_F3)},
-        {m_window.items().clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F4)},
-        {m_window.packets().packetButton, QKeySequence(Qt::Key_F5)},
-        {m_window.packets().exchangePacketButton, QKeySequence(Qt::Key_F6)},
-        {m_window.packets().sortPacketButton, QKeySequence(Qt::Key_F7)},
-        {m_window.searches().nameSearch, QKeySequence(Qt::Key_F8)},
-        {m_window.searches().propertySearchBox, QKeySequence(Qt::Key_F9)},
-        {m_window.searches().propertyFilterBox, QKeySequence(Qt::Key_F12)},
-        {m_window.quickSlots().loadButton(1), alt(1)},
-        {m_window.quickSlots().loadButton(2), alt(2)},
-        {m_window.quickSlots().loadButton(3), alt(3)},
-        {m_window.quickSlots().saveButton(1), altShift(1)},
-        {m_window.quickSlots().saveButton(2), altShift(2)},
-        {m_window.quickSlots().saveButton(3), altShift(3)},
+        {m_parts.items->addButton, QKeySequence(Qt::Key_F2)},
+        {m_parts.items->replaceButton, QKeySequence(Qt::Key_F3)},
+        {m_parts.items->clearButton, QKeySequence(Qt::SHIFT | Qt::Key_F4)},
+        {m_parts.packets->packetButton, QKeySequence(Qt::Key_F5)},
+        {m_parts.packets->exchangePacketButton, QKeySequence(Qt::Key_F6)},
+        {m_parts.packets->sortPacketButton, QKeySequence(Qt::Key_F7)},
+        {m_parts.searches->nameSearch, QKeySequence(Qt::Key_F8)},
+        {m_parts.searches->propertySearchBox, QKeySequence(Qt::Key_F9)},
+        {m_parts.searches->propertyFilterBox, QKeySequence(Qt::Key_F12)},
+        {m_parts.quickSlots->loadButton(1), alt(1)},
+        {m_parts.quickSlots->loadButton(2), alt(2)},
+        {m_parts.quickSlots->loadButton(3), alt(3)},
+        {m_parts.quickSlots->saveButton(1), altShift(1)},
+        {m_parts.quickSlots->saveButton(2), altShift(2)},
+        {m_parts.quickSlots->saveButton(3), altShift(3)},
     };
 }
 
 QStringList WindowAccess::keysHelp() const
 {
     QStringList lines = {u"Клавиши работают во всём окне при любой раскладке клавиатуры."_s,
-                         keyLine(m_window.helpAction->shortcuts(), u"эта справка"_s)};
+                         keyLine(m_parts.helpAction->shortcuts(), u"эта справка"_s)};
     for (const WindowKey &key : windowKeys()) {
         const QString name = key.control->accessibleName();
         lines.append(
             keyLine({key.key},
                     qobject_cast<QPushButton *>(key.control) ? name : u"к полю «%1»"_s.arg(name)));
     }
-    lines.append(keyLine(m_window.items().compareAction->shortcuts(),
-                         m_window.items().compareAction->statusTip()));
-    lines.append(keyLine(m_window.capture().captureAction->shortcuts(),
-                         m_window.capture().captureAction->statusTip()));
-    lines.append(keyLine(m_window.merge().mergeAction->shortcuts(),
-                         m_window.merge().mergeAction->statusTip()));
+    lines.append(keyLine(m_parts.items->compareAction->shortcuts(),
+                         m_parts.items->compareAction->statusTip()));
+    lines.append(keyLine(m_parts.capture->captureAction->shortcuts(),
+                         m_parts.capture->captureAction->statusTip()));
     lines.append(
-        keyLine(m_window.history().undoAction->shortcuts(),
+        keyLine(m_parts.merge->mergeAction->shortcuts(), m_parts.merge->mergeAction->statusTip()));
+    lines.append(
+        keyLine(m_parts.history->undoAction->shortcuts(),
                 u"Отменить последнее изменение списка или только что сделанные «В базу» или "
                 u"объединение баз"_s));
-    lines.append(keyLine(m_window.history().redoAction->shortcuts(),
+    lines.append(keyLine(m_parts.history->redoAction->shortcuts(),
                          u"Вернуть отменённое изменение списка"_s));
     lines.append(u"Menu или Shift+F10: контекстное меню списка или таблицы"_s);
     lines.append(u"Tab, Shift+Tab: следующий, предыдущий элемент окна"_s);
@@ -110,10 +120,10 @@ void WindowAccess::makeAccessible()
     bindContextMenuKeys();
     // A list entry whose item the base does not know says so when it becomes the focused one;
     // while the base is still loading, nothing is known yet.
-    m_window.items().itemList->setEntryRemark([this](const QString &entry) {
-        if (m_window.baseLoadPending() || ItemKey(entry).isEmpty())
+    m_parts.items->itemList->setEntryRemark([this](const QString &entry) {
+        if (m_parts.staffBase->baseLoadPending() || ItemKey(entry).isEmpty())
             return QString(); // a blank entry says so by itself
-        return m_window.context().itemIndex.find(ItemKey(entry)) < 0 ? u"нет в базе"_s : QString();
+        return m_parts.context->itemIndex.find(ItemKey(entry)) < 0 ? u"нет в базе"_s : QString();
     });
 }
 
@@ -156,127 +166,123 @@ void WindowAccess::describe(QWidget *control)
 void WindowAccess::nameControls()
 {
     const QString menuKeys = u"Контекстное меню: клавиша Menu или Shift+F10"_s;
-    speak(m_window.items().addButton, u"Добавить предметы из буфера обмена"_s, {}, true);
-    speak(m_window.items().replaceButton, u"Заменить список предметами из буфера обмена"_s, {},
-          true);
-    speak(m_window.items().clearButton, u"Очистить список"_s);
-    m_window.items().countLabel->setAccessibleDescription(u"Число предметов в списке"_s);
-    speak(m_window.searches().nameSearch, u"Поиск предмета по всей базе"_s,
+    speak(m_parts.items->addButton, u"Добавить предметы из буфера обмена"_s, {}, true);
+    speak(m_parts.items->replaceButton, u"Заменить список предметами из буфера обмена"_s, {}, true);
+    speak(m_parts.items->clearButton, u"Очистить список"_s);
+    m_parts.items->countLabel->setAccessibleDescription(u"Число предметов в списке"_s);
+    speak(m_parts.searches->nameSearch, u"Поиск предмета по всей базе"_s,
           u"Введите название и нажмите Enter"_s, true);
-    speak(m_window.searches().propertySearchBox, u"Поиск по свойству по всей базе"_s,
+    speak(m_parts.searches->propertySearchBox, u"Поиск по свойству по всей базе"_s,
           u"Выберите свойство стрелками или введите его и нажмите Enter; найденные предметы "
           "станут списком"_s);
-    speak(m_window.table().itemTable, u"Таблица предметов"_s,
+    speak(m_parts.table->itemTable, u"Таблица предметов"_s,
           u"Столбцы: предмет, лучший класс, уровень. "_s + menuKeys);
     // The count is told after every command that changes it (the announcer), and a screen
     // reader says it with the list; kept in the description as well, it would be said twice.
-    speak(m_window.items().itemList, u"Список предметов"_s, menuKeys);
-    speak(m_window.lore().loreView, u"Описание предмета"_s);
-    m_window.lore().loreView->setAccessibleDescription(u"Справка по программе"_s);
-    speak(m_window.searches().propertyFilterBox, u"Поиск свойства среди предметов списка"_s,
+    speak(m_parts.items->itemList, u"Список предметов"_s, menuKeys);
+    speak(m_parts.lore->loreView, u"Описание предмета"_s);
+    m_parts.lore->loreView->setAccessibleDescription(u"Справка по программе"_s);
+    speak(m_parts.searches->propertyFilterBox, u"Поиск свойства среди предметов списка"_s,
           u"Поиск свойств по добавленным в список предметам (не по всей базе!); Enter "
           "оставляет в списке предметы с этим свойством"_s);
-    speak(m_window.packets().packetPrefixBox, u"Префикс команды или отдел хранилища"_s, {}, true);
-    speak(m_window.packets().packetPostfixBox, u"Постфикс команды"_s);
-    speak(m_window.packets().packetButton, u"Пакетные: команды с префиксом в буфер обмена"_s);
-    speak(m_window.packets().sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {},
+    speak(m_parts.packets->packetPrefixBox, u"Префикс команды или отдел хранилища"_s, {}, true);
+    speak(m_parts.packets->packetPostfixBox, u"Постфикс команды"_s);
+    speak(m_parts.packets->packetButton, u"Пакетные: команды с префиксом в буфер обмена"_s);
+    speak(m_parts.packets->sortPacketButton, u"Сорт: пакет сортировки по отделу хранилища"_s, {},
           true);
-    m_window.lore().slot->setAccessibleDescription(u"Слот, умение или вид показанного предмета"_s);
-    speak(m_window.packets().exchangeOperationBox, u"Операция биржи"_s, {}, true);
-    speak(m_window.packets().exchangePostfixBox, u"Постфикс команды биржи"_s);
-    speak(m_window.packets().exchangePacketButton,
+    m_parts.lore->slot->setAccessibleDescription(u"Слот, умение или вид показанного предмета"_s);
+    speak(m_parts.packets->exchangeOperationBox, u"Операция биржи"_s, {}, true);
+    speak(m_parts.packets->exchangePostfixBox, u"Постфикс команды биржи"_s);
+    speak(m_parts.packets->exchangePacketButton,
           u"Пакетные - Биржа: операция над номерами лотов в буфер обмена"_s);
-    speak(m_window.packets().addAllCheck, u"добавить 'все.' в команды пакета"_s);
-    speak(m_window.staffBase().basePathEdit, u"Путь к базе стафа"_s);
-    speak(m_window.staffBase().loadBaseButton, u"Загрузить базу стафа"_s);
-    speak(m_window.staffBase().chooseBaseButton, u"Выбрать файл базы стафа"_s);
-    speak(m_window.staffBase().openBaseButton, u"Открыть базу стафа в её программе"_s);
+    speak(m_parts.packets->addAllCheck, u"добавить 'все.' в команды пакета"_s);
+    speak(m_parts.staffBase->basePathEdit, u"Путь к базе стафа"_s);
+    speak(m_parts.staffBase->loadBaseButton, u"Загрузить базу стафа"_s);
+    speak(m_parts.staffBase->chooseBaseButton, u"Выбрать файл базы стафа"_s);
+    speak(m_parts.staffBase->openBaseButton, u"Открыть базу стафа в её программе"_s);
     const QList<QPair<QPushButton *, QString>> quotes = {
-        {m_window.packets().quoteBoltButton, u"болт"_s},
-        {m_window.packets().quoteGButton, u"г"_s},
-        {m_window.packets().quoteGgButton, u"гг"_s},
-        {m_window.packets().quoteSgButton, u"сг"_s},
-        {m_window.packets().quoteKgButton, u"кг"_s},
+        {m_parts.packets->quoteBoltButton, u"болт"_s}, {m_parts.packets->quoteGButton, u"г"_s},
+        {m_parts.packets->quoteGgButton, u"гг"_s},     {m_parts.packets->quoteSgButton, u"сг"_s},
+        {m_parts.packets->quoteKgButton, u"кг"_s},
     };
     for (const auto &[button, word] : quotes)
         speak(button, u"%1: описание предмета в буфер обмена командой %1"_s.arg(word));
     for (int slot = 1; slot <= quickSlotCount; ++slot) {
-        speak(m_window.quickSlots().loadButton(slot), u"Загрузить список из ячейки %1"_s.arg(slot),
+        speak(m_parts.quickSlots->loadButton(slot), u"Загрузить список из ячейки %1"_s.arg(slot),
               {}, true);
-        speak(m_window.quickSlots().saveButton(slot), u"Сохранить список в ячейку %1"_s.arg(slot),
-              {}, true);
+        speak(m_parts.quickSlots->saveButton(slot), u"Сохранить список в ячейку %1"_s.arg(slot), {},
+              true);
     }
-    speak(m_window.items().autoSortCheck, u"АвтоСорт: сортировать по уровню после вставки"_s);
-    speak(m_window.communityLink, u"Открыть группу вконтакте"_s, communityPageAddress.toString());
-    speak(m_window.colours().backgroundColourPicker,
-          u"Цвет фона списка, описания и полей поиска"_s);
-    speak(m_window.colours().textColourPicker, u"Цвет текста списка, описания и полей поиска"_s);
+    speak(m_parts.items->autoSortCheck, u"АвтоСорт: сортировать по уровню после вставки"_s);
+    speak(m_parts.communityLink, u"Открыть группу вконтакте"_s, m_parts.communityPage);
+    speak(m_parts.colours->backgroundColourPicker, u"Цвет фона списка, описания и полей поиска"_s);
+    speak(m_parts.colours->textColourPicker, u"Цвет текста списка, описания и полей поиска"_s);
     // A menu item's description is its "What's This?" text.
-    m_window.items().compareAction->setStatusTip(u"Сравнить два выделенных предмета"_s);
-    m_window.items().compareAction->setToolTip(u"%1 (%2)"_s.arg(
-        m_window.items().compareAction->statusTip(),
-        m_window.items().compareAction->shortcut().toString(QKeySequence::NativeText)));
-    m_window.items().compareAction->setWhatsThis(
-        m_window.items().compareAction->statusTip() + u". "_s
-        + keyPhrase(m_window.items().compareAction->shortcut()));
-    m_window.items().listMenu->setAccessibleName(u"Меню списка"_s);
-    m_window.table().tableMenu->setAccessibleName(u"Меню таблицы"_s);
+    m_parts.items->compareAction->setStatusTip(u"Сравнить два выделенных предмета"_s);
+    m_parts.items->compareAction->setToolTip(u"%1 (%2)"_s.arg(
+        m_parts.items->compareAction->statusTip(),
+        m_parts.items->compareAction->shortcut().toString(QKeySequence::NativeText)));
+    m_parts.items->compareAction->setWhatsThis(
+        m_parts.items->compareAction->statusTip() + u". "_s
+        + keyPhrase(m_parts.items->compareAction->shortcut()));
+    m_parts.items->listMenu->setAccessibleName(u"Меню списка"_s);
+    m_parts.table->tableMenu->setAccessibleName(u"Меню таблицы"_s);
 }
 
 void WindowAccess::setKeyboardOrder()
 {
     // The link is reached with Tab and opened with Enter or Space.
-    m_window.communityLink->setFocusPolicy(Qt::StrongFocus);
+    m_parts.communityLink->setFocusPolicy(Qt::StrongFocus);
     // Row by row, left to right, as the window shows them.
     const QList<QWidget *> order = {
-        m_window.items().addButton,
-        m_window.items().replaceButton,
-        m_window.items().clearButton,
-        m_window.searches().nameSearch,
-        m_window.searches().propertySearchBox,
-        m_window.items().itemList,
-        m_window.lore().loreView,
-        m_window.table().itemTable,
-        m_window.searches().propertyFilterBox,
-        m_window.packets().packetPrefixBox,
-        m_window.packets().packetPostfixBox,
-        m_window.packets().packetButton,
-        m_window.packets().sortPacketButton,
-        m_window.packets().quoteBoltButton,
-        m_window.packets().quoteGButton,
-        m_window.packets().quoteGgButton,
-        m_window.packets().quoteSgButton,
-        m_window.packets().quoteKgButton,
-        m_window.quickSlots().loadButton(1),
-        m_window.quickSlots().loadButton(2),
-        m_window.quickSlots().loadButton(3),
-        m_window.items().autoSortCheck,
-        m_window.packets().exchangeOperationBox,
-        m_window.packets().exchangePostfixBox,
-        m_window.packets().exchangePacketButton,
-        m_window.packets().addAllCheck,
-        m_window.quickSlots().saveButton(1),
-        m_window.quickSlots().saveButton(2),
-        m_window.quickSlots().saveButton(3),
-        m_window.communityLink,
-        m_window.staffBase().basePathEdit,
-        m_window.staffBase().loadBaseButton,
-        m_window.staffBase().chooseBaseButton,
-        m_window.staffBase().openBaseButton,
-        m_window.colours().backgroundColourPicker,
-        m_window.colours().textColourPicker,
+        m_parts.items->addButton,
+        m_parts.items->replaceButton,
+        m_parts.items->clearButton,
+        m_parts.searches->nameSearch,
+        m_parts.searches->propertySearchBox,
+        m_parts.items->itemList,
+        m_parts.lore->loreView,
+        m_parts.table->itemTable,
+        m_parts.searches->propertyFilterBox,
+        m_parts.packets->packetPrefixBox,
+        m_parts.packets->packetPostfixBox,
+        m_parts.packets->packetButton,
+        m_parts.packets->sortPacketButton,
+        m_parts.packets->quoteBoltButton,
+        m_parts.packets->quoteGButton,
+        m_parts.packets->quoteGgButton,
+        m_parts.packets->quoteSgButton,
+        m_parts.packets->quoteKgButton,
+        m_parts.quickSlots->loadButton(1),
+        m_parts.quickSlots->loadButton(2),
+        m_parts.quickSlots->loadButton(3),
+        m_parts.items->autoSortCheck,
+        m_parts.packets->exchangeOperationBox,
+        m_parts.packets->exchangePostfixBox,
+        m_parts.packets->exchangePacketButton,
+        m_parts.packets->addAllCheck,
+        m_parts.quickSlots->saveButton(1),
+        m_parts.quickSlots->saveButton(2),
+        m_parts.quickSlots->saveButton(3),
+        m_parts.communityLink,
+        m_parts.staffBase->basePathEdit,
+        m_parts.staffBase->loadBaseButton,
+        m_parts.staffBase->chooseBaseButton,
+        m_parts.staffBase->openBaseButton,
+        m_parts.colours->backgroundColourPicker,
+        m_parts.colours->textColourPicker,
     };
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     // Tab leaves the lore view and the table instead of typing a tab or moving a cell.
-    m_window.lore().loreView->setTabChangesFocus(true);
-    m_window.table().itemTable->setTabKeyNavigation(false);
+    m_parts.lore->loreView->setTabChangesFocus(true);
+    m_parts.table->itemTable->setTabKeyNavigation(false);
 }
 
 void WindowAccess::bindWindowKeys()
 {
     for (const WindowKey &key : windowKeys()) {
-        auto *shortcut = new QShortcut(key.key, &m_window);
+        auto *shortcut = new QShortcut(key.key, m_parts.window);
         shortcut->setContext(Qt::WindowShortcut);
         QWidget *control = key.control;
         if (auto *button = qobject_cast<QPushButton *>(control)) {
@@ -308,13 +314,13 @@ void WindowAccess::bindContextMenuKeys()
             }
         }
     };
-    connect(m_window.items().itemList, &ItemListWidget::contextMenuKeyPressed, this,
+    connect(m_parts.items->itemList, &ItemListWidget::contextMenuKeyPressed, this,
             [this, openFromKeyboard](const QPoint &pos) {
-                openFromKeyboard(m_window.items().listMenu, m_window.items().itemList, pos);
+                openFromKeyboard(m_parts.items->listMenu, m_parts.items->itemList, pos);
             });
-    connect(m_window.table().itemTable, &ItemTableWidget::contextMenuKeyPressed, this,
+    connect(m_parts.table->itemTable, &ItemTableWidget::contextMenuKeyPressed, this,
             [this, openFromKeyboard](const QPoint &pos) {
-                openFromKeyboard(m_window.table().tableMenu, m_window.table().itemTable, pos);
+                openFromKeyboard(m_parts.table->tableMenu, m_parts.table->itemTable, pos);
             });
 }
 
@@ -335,8 +341,8 @@ bool WindowAccess::eventFilter(QObject *watched, QEvent *event)
         button->click();
         return true;
     }
-    if (widget == m_window.communityLink && (isPlainEnter(key) || key->key() == Qt::Key_Space)) {
-        m_window.context().guarded([this] { m_window.openCommunityPage(); });
+    if (widget == m_parts.communityLink && (isPlainEnter(key) || key->key() == Qt::Key_Space)) {
+        m_parts.context->guarded([this] { m_parts.openCommunityPage(); });
         return true;
     }
     return false;

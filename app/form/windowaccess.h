@@ -11,15 +11,52 @@
 #include <QObject>
 #include <QStringList>
 
-class MainWindow;
+#include <functional>
+
+class CapturePart;
+class ColoursPart;
+class ItemListPart;
+class ItemTablePart;
+class ListHistoryPart;
+class LorePart;
+class MergePart;
+class PacketPart;
+class QAction;
+class QLabel;
+class QuickSlotsPart;
 class QWidget;
+class SearchPart;
+class StaffBasePart;
+class WindowContext;
 
 class WindowAccess : public QObject
 {
     Q_OBJECT
 public:
-    /// Made once the window's parts have built their controls.
-    explicit WindowAccess(MainWindow &window);
+    /// The parts whose controls it names and orders, and the window's own controls.
+    struct Parts
+    {
+        QWidget *window = nullptr; ///< where the window-wide keys work
+        WindowContext *context = nullptr;
+        ItemListPart *items = nullptr;
+        ItemTablePart *table = nullptr;
+        ListHistoryPart *history = nullptr;
+        SearchPart *searches = nullptr;
+        LorePart *lore = nullptr;
+        PacketPart *packets = nullptr;
+        QuickSlotsPart *quickSlots = nullptr;
+        StaffBasePart *staffBase = nullptr;
+        ColoursPart *colours = nullptr;
+        CapturePart *capture = nullptr;
+        MergePart *merge = nullptr;
+        QLabel *communityLink = nullptr;
+        QAction *helpAction = nullptr;
+        QString communityPage; ///< the link's address, told in its description
+        std::function<void()> openCommunityPage;
+    };
+
+    /// Made once the parts have built their controls.
+    explicit WindowAccess(Parts parts);
 
     /// Names, describes, orders and binds the keys of every control.
     void makeAccessible();
@@ -50,7 +87,7 @@ private:
                bool hintSaysMore = false);
     void describe(QWidget *control);
 
-    MainWindow &m_window;
+    Parts m_parts;
     struct SpokenMore
     {
         QString more;

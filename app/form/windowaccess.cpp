@@ -342,7 +342,7 @@ bool WindowAccess::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (widget == m_parts.communityLink && (isPlainEnter(key) || key->key() == Qt::Key_Space)) {
-        m_parts.context->guarded([this] { m_parts.openCommunityPage(); });
+        m_parts.context->guarded([this] { m_parts.openCommunityLink(); });
         return true;
     }
     return false;

@@ -52,7 +52,7 @@ public:
         QLabel *communityLink = nullptr;
         QAction *helpAction = nullptr;
         QString communityPage; ///< the link's address, told in its description
-        std::function<void()> openCommunityPage;
+        std::function<void()> openCommunityLink;
     };
 
     /// Made once the parts have built their controls.

@@ -9,6 +9,7 @@
 #include "base/capturefile.h"
 #include "base/combinedbase.h"
 #include "base/lore.h"
+#include "base/mergefiles.h"
 #include "base/search.h"
 #include "base/staffbase.h"
 #include "base/treepad.h"
@@ -17,7 +18,9 @@
 #include "packets/packets.h"
 #include "text/textfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -417,6 +420,78 @@ void registerMerge(const SuiteConfig &config, int items)
         }
         state.counters["offered"] = double(plan.items.size());
     })->Unit(benchmark::kMillisecond);
+
+    // The same merge from the files on disk, as «Объединить базы» runs it: the preview's
+    // reading (both bases, the stored copy, decoding, the plan) and the write (the backup, the
+    // staff base written atomically, the stored copy). `first`: no stored copy yet, every
+    // difference a conflict; `again`: the stored copy is the player's base as merged last time.
+    for (const bool again : {false, true}) {
+        const QString kind = again ? u"again/"_s : u"first/"_s;
+        const auto folderFor = [items, again](QTemporaryDir &dir) {
+            const MergeBases &bases = mergeBasesOf(items);
+            const QByteArray &mine = baseBytes(items);
+            const QByteArray theirs = encodeText(bases.theirs, decodeText(mine).encoding);
+            const QString base = dir.filePath(u"staff.hjt"_s);
+            const QString other = dir.filePath(u"clan.hjt"_s);
+            const QString work = dir.filePath(u"work"_s);
+            QDir().mkpath(work);
+            const auto write = [](const QString &path, const QByteArray &bytes) {
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+            };
+            bool written = write(base, mine) && write(other, theirs);
+            if (again) {
+                QDir().mkpath(QFileInfo(storedCopyPath(work, other)).path());
+                written = written && write(storedCopyPath(work, other), mine);
+            }
+            return written ? QStringList{base, other, work} : QStringList{};
+        };
+        add(config, u"merge/prepare_files/"_s + kind + n, [folderFor](benchmark::State &state) {
+            QTemporaryDir dir;
+            const QStringList paths = folderFor(dir);
+            if (paths.isEmpty()) {
+                state.SkipWithError("the bases could not be written");
+                return;
+            }
+            for (auto _ : state) {
+                const PreparedMerge prepared = prepareMerge(paths[0], paths[1], paths[2], false);
+                benchmark::DoNotOptimize(prepared.plan.items.size());
+            }
+        })->Unit(benchmark::kMillisecond);
+        add(config, u"merge/write_files/"_s + kind + n,
+            [folderFor, items](benchmark::State &state) {
+                QTemporaryDir dir;
+                const QStringList paths = folderFor(dir);
+                if (paths.isEmpty()) {
+                    state.SkipWithError("the bases could not be written");
+                    return;
+                }
+                const QByteArray &mine = baseBytes(items);
+                for (auto _ : state) {
+                    state.PauseTiming();
+                    QFile base(paths[0]);
+                    if (!base.open(QIODevice::WriteOnly) || base.write(mine) != mine.size()) {
+                        state.SkipWithError("the staff base could not be put back");
+                        break;
+                    }
+                    base.close();
+                    const PreparedMerge prepared = prepareMerge(paths[0], paths[1], paths[2],
+                                                                false);
+                    QList<MergeChoice> choices;
+                    // A first merge keeps mine in every conflict by default: the clan's
+                    // records are taken there, as a player taking the clan's base would.
+                    for (const MergeItem &item : prepared.plan.items)
+                        choices.append(item.group == MergeGroup::Conflict
+                                               && item.choices.contains(MergeChoice::TakeTheirs)
+                                           ? MergeChoice::TakeTheirs
+                                           : item.choice);
+                    state.ResumeTiming();
+                    const MergeStep step = writeMerge(prepared, choices, paths[2]);
+                    benchmark::DoNotOptimize(step.baseAfter.size());
+                }
+            })
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 } // namespace

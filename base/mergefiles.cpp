@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -203,23 +202,49 @@ struct BackupName
     QString path;
 };
 
+bool isAsciiDigits(QStringView text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+/// The time and number of a backup of the staff base `baseName` from its file name; none for
+/// any other name. Read by hand rather than by a regular expression: the merge runs on a
+/// worker thread, where a compiled pattern's machine code is one more thing that can fail.
+std::optional<BackupName> backupNameOf(const QString &name, const QString &baseName)
+{
+    const qsizetype prefix = baseName.size() + 1;
+    const QStringView suffix = u".hjt";
+    if (!name.startsWith(baseName) || name.size() < prefix + suffix.size()
+        || name[prefix - 1] != u'.' || !name.endsWith(suffix))
+        return std::nullopt;
+    const QStringView middle = QStringView(name).mid(prefix, name.size() - prefix - suffix.size());
+    if (middle.size() < 15 || !isAsciiDigits(middle.first(8)) || middle[8] != u'-'
+        || !isAsciiDigits(middle.sliced(9, 6)))
+        return std::nullopt;
+    BackupName backup;
+    backup.time = middle.first(15).toString();
+    const QStringView rest = middle.sliced(15);
+    if (!rest.isEmpty()) {
+        bool ok = false;
+        backup.number = rest.sliced(1).toInt(&ok);
+        if (rest[0] != u'-' || !isAsciiDigits(rest.sliced(1)) || !ok)
+            return std::nullopt;
+    }
+    return backup;
+}
+
 /// The backups of the staff base `baseName` in `folder`, the oldest first.
 QList<BackupName> backupsOf(const QString &folder, const QString &baseName)
 {
-    const QRegularExpression pattern(u"^"_s + QRegularExpression::escape(baseName)
-                                     + u"\\.(\\d{8}-\\d{6})(?:-(\\d+))?\\.hjt$"_s);
     QList<BackupName> backups;
     const QDir dir(folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
+        std::optional<BackupName> backup = backupNameOf(name, baseName);
+        if (!backup)
             continue;
-        BackupName backup;
-        backup.time = match.captured(1);
-        if (match.hasCaptured(2))
-            backup.number = match.captured(2).toInt();
-        backup.path = dir.filePath(name);
-        backups.append(std::move(backup));
+        backup->path = dir.filePath(name);
+        backups.append(std::move(*backup));
     }
     std::sort(backups.begin(), backups.end(), [](const BackupName &a, const BackupName &b) {
         return a.time != b.time ? a.time < b.time : a.number < b.number;

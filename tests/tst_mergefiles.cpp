@@ -235,9 +235,12 @@ private slots:
         // Of one second, the one without a number is the older: here the last to go.
         old.insert(3, u"staff.20200101-000002-2.hjt"_s);
         QVERIFY(writeBytes(QDir(backups()).filePath(old.at(3)), "old"));
-        const QStringList others = {u"clan.20190101-000000.hjt"_s,
-                                    u"staff-old.20190101-000000.hjt"_s,
-                                    u"staff.hjt.20190101-000000.hjt"_s, u"staff.notes.txt"_s};
+        const QStringList others = {
+            u"clan.20190101-000000.hjt"_s,      u"staff-old.20190101-000000.hjt"_s,
+            u"staff.hjt.20190101-000000.hjt"_s, u"staff.notes.txt"_s,
+            u"staff.2019010-000000.hjt"_s,      u"staff.20190101-000000-.hjt"_s,
+            u"staff.20190101-000000x.hjt"_s,    u"staff.20190101_000000.hjt"_s,
+            u"Staff.20190101-000000.hjt"_s};
         for (const QString &name : others)
             QVERIFY(writeBytes(QDir(backups()).filePath(name), "other"));
 
@@ -746,16 +749,17 @@ private slots:
         if (QByteArray(QTest::currentDataTag()).endsWith("too large"))
             QVERIFY(QFile::resize(clanPath(), maxCaptureFileBytes + 1));
         QVERIFY(QDir().mkpath(m_dir->filePath(u"sub"_s)));
+#ifdef Q_OS_UNIX
         if (other == u"link.hjt"_s)
             QVERIFY(QFile::link(basePath(), m_dir->filePath(other)));
-#ifdef Q_OS_UNIX
         if (other == u"hard.hjt"_s)
             QCOMPARE(::link(QFile::encodeName(basePath()).constData(),
                             QFile::encodeName(m_dir->filePath(other)).constData()),
                      0);
 #else
-        if (other == u"hard.hjt"_s)
-            QSKIP("hard links made here only on Unix");
+        // Windows makes a shell shortcut of QFile::link, a file of its own, not a link.
+        if (other == u"hard.hjt"_s || other == u"link.hjt"_s)
+            QSKIP("links made here only on Unix");
 #endif
         const QString error = errorOf(
             [&] { prepareMerge(basePath(), m_dir->filePath(other), working(), false); });

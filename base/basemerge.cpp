@@ -780,17 +780,21 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
                        const QList<MergeChoice> &choices, const DeclinedRecords &declinedBefore)
 {
     MergeResult result;
-    result.text = mine.toString();
     result.declined = declinedBefore;
-    if (!plan.refusal.isEmpty() || !isTreePadText(mine) || !isTreePadText(theirs))
+    // The merged text is made once at the end; a merge that cannot be applied leaves mine.
+    if (!plan.refusal.isEmpty() || !isTreePadText(mine) || !isTreePadText(theirs)) {
+        result.text = mine.toString();
         return result;
+    }
     std::optional<MergeSide> myRead, theirRead;
     runAtOnce({[&] { myRead.emplace(mine, StopToken()); },
                [&] { theirRead.emplace(theirs, StopToken()); }});
     const MergeSide &my = *myRead;
     const MergeSide &their = *theirRead;
-    if (my.lastNodeOpen())
+    if (my.lastNodeOpen()) {
+        result.text = mine.toString();
         return result;
+    }
     const Outline myOutline = outlineOf(my.nodes());
     const Outline theirOutline = outlineOf(their.nodes());
     const QString lineBreak = lineBreakOf(mine);
@@ -947,7 +951,7 @@ MergeResult applyMerge(QStringView mine, QStringView theirs, const MergePlan &pl
         }
     }
     result.text = withEdits(mine, edits);
-    result.changesText = result.text != mine;
+    result.changesText = !edits.isEmpty() && result.text != mine;
     return result;
 }
 

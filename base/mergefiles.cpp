@@ -1,6 +1,7 @@
 #include "base/mergefiles.h"
 
 #include "base/capturefile.h"
+#include "base/parallel.h"
 #include "base/treepad.h"
 #include "text/error.h"
 
@@ -76,11 +77,19 @@ DeclinedRecords readDeclinedRecords(const QString &path)
 QByteArray bytesReadingBack(const QString &path, const QByteArray &bytesRead,
                             const DecodedText &read, const QString &text, const QString &whatStays)
 {
-    if (encodeText(read.text, read.encoding) != bytesRead)
+    // The two checks are independent and each a pass over the whole file: side by side.
+    bool readWritesBack = false;
+    bool writtenReadsBack = false;
+    QByteArray bytes;
+    runAtOnce({[&] { readWritesBack = encodeText(read.text, read.encoding) == bytesRead; },
+               [&] {
+                   bytes = encodeText(text, read.encoding);
+                   writtenReadsBack = decodeText(bytes).text == text;
+               }});
+    if (!readWritesBack)
         refuseToWrite(
             path, u"в файле есть байты, которые нельзя записать обратно такими же; "_s + whatStays);
-    QByteArray bytes = encodeText(text, read.encoding);
-    if (decodeText(bytes).text != text)
+    if (!writtenReadsBack)
         refuseToWrite(path,
                       u"файл не прочитался бы обратно таким, каким записан бы был; "_s + whatStays);
     return bytes;
@@ -343,12 +352,16 @@ PreparedMerge prepareMerge(const QString &basePath, const QString &otherPath,
     prepared.basePath = basePath;
     prepared.otherPath = otherPath;
     prepared.fromCaptureFile = fromCaptureFile;
-    prepared.base = readTreePadFile(basePath, &prepared.baseStamp);
-    stop.throwIfStopped();
-    prepared.other = readTreePadFile(otherPath, &prepared.otherStamp);
-    stop.throwIfStopped();
-    const std::optional<QString> stored = readStoredCopy(storedCopyPath(workingFolder, otherPath));
-    prepared.declined = readDeclinedRecords(declinedRecordsPath(workingFolder, otherPath));
+    // The files are read and decoded side by side; a failure is told for the first of them in
+    // this order, whatever finished first.
+    std::optional<QString> stored;
+    runAtOnce({[&] { prepared.base = readTreePadFile(basePath, &prepared.baseStamp); },
+               [&] { prepared.other = readTreePadFile(otherPath, &prepared.otherStamp); },
+               [&] {
+                   stored = readStoredCopy(storedCopyPath(workingFolder, otherPath));
+                   prepared.declined = readDeclinedRecords(
+                       declinedRecordsPath(workingFolder, otherPath));
+               }});
     stop.throwIfStopped();
     prepared.plan = planMerge(prepared.base.text, prepared.other.text,
                               stored ? std::optional<QStringView>(*stored) : std::nullopt,

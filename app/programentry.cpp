@@ -1,6 +1,6 @@
 #include "app/programentry.h"
 
-#include "app/desktop/shutdownsignals.h"
+#include "app/desktop/shutdownsaves.h"
 #include "app/desktop/singleinstance.h"
 #include "app/form/mainwindow.h"
 

@@ -11,7 +11,7 @@
 //
 // Usage: tarnbook_savedriver --log FILE [--mutate] [--seed N]
 
-#include "app/desktop/shutdownsignals.h"
+#include "app/desktop/shutdownsaves.h"
 #include "app/desktop/singleinstance.h"
 #include "app/form/mainwindow.h"
 #include "app/programentry.h"

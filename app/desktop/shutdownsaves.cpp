@@ -1,4 +1,4 @@
-#include "app/desktop/shutdownsignals.h"
+#include "app/desktop/shutdownsaves.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>

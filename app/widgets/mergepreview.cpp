@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -61,17 +62,23 @@ QStringList mergeItemLines(const MergeItem &item)
     if (!differs)
         lines.append(u"Записи у вас и у них одинаковы"_s);
     if (item.merged) {
+        // The merged record against mine line by line, not paired by property: a merged
+        // record that keeps my «мин.уровень 11» and adds their «мин.уровень 12» must not read
+        // as if theirs replaced mine.
+        QHash<QString, int> mineLeft;
+        for (const QString &line : item.mine)
+            ++mineLeft[line];
         QStringList merged;
-        for (const RecordLineChange &line : diffRecords(item.mine, *item.merged).lines) {
-            switch (line.kind) {
-            case RecordLineChange::Kind::Same: break;
-            case RecordLineChange::Kind::Removed:
-                merged.append(u"объединённая: без строки «"_s + line.before + u"»"_s);
-                break;
-            case RecordLineChange::Kind::Added:
-            case RecordLineChange::Kind::Changed:
-                merged.append(u"объединённая: "_s + line.after);
-                break;
+        for (const QString &line : *item.merged) {
+            if (mineLeft.value(line) > 0)
+                --mineLeft[line];
+            else
+                merged.append(u"объединённая, добавлена: "_s + line);
+        }
+        for (const QString &line : item.mine) {
+            if (mineLeft.value(line) > 0) {
+                --mineLeft[line];
+                merged.append(u"объединённая: без строки «"_s + line + u"»"_s);
             }
         }
         if (merged.isEmpty())

@@ -1,9 +1,9 @@
 #pragma once
 
-// The item list: «Добавить», «Заменить», «Очистить» and the count above it, «АвтоСорт», its
-// context menu with the list's commands, and the list's history that «Отменить» and «Вернуть»
-// move through; the item table beside it follows every change. The list's entries, ListedNames, the
-// paste buffer and the list file's encoding live here.
+// The item list: «Добавить», «Заменить», «Очистить» and the count above it, «АвтоСорт», and its
+// context menu with the list's commands. Every command that changes the list is a step of the
+// list's history (ListHistoryPart), and the item table beside it follows every change. The
+// list's entries, ListedNames, the paste buffer and the list file's encoding live here.
 
 #include "list/listhistory.h"
 #include "list/liststate.h"

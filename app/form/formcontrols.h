@@ -25,6 +25,9 @@ W *named(W *object, const QString &name)
     return object;
 }
 
+/// The navy of the window's status texts: the count and the community link.
+inline constexpr QRgb navyText = 0x000080;
+
 QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption);
 /// An editable combo box with `presets`, empty, whose Enter never adds the text as an item
 /// and whose typing completes a preset whatever the letter case.

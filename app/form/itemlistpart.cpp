@@ -29,8 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QRgb navy = 0x000080;
-
 const QString saveListFilter = u"Text file (*.txt);;All files (*.*)"_s;
 const QString loadListFilter = u"Text files (*.txt);;All files (*.*)"_s;
 
@@ -132,7 +130,7 @@ void ItemListPart::buildTopRow(const FormPlacer &placer)
     countLabel = named(new StatusLabel(u"0 предметов"_s, QString(), QString(), client),
                        u"countLabel"_s);
     countLabel->setFont(sansFont(13));
-    setTextColour(countLabel, navy);
+    setTextColour(countLabel, navyText);
     // It may widen up to the name search, and must hold «100000 предметов».
     placer.placeText(countLabel, 236, 16, 74, 16, FormPlacer::leftTop, 344 - 4 - 236);
 }

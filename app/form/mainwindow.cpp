@@ -34,7 +34,6 @@ namespace {
 
 /// The client area as the window was designed; the parts place their controls in it.
 constexpr QSize designClientSize(892, 395);
-constexpr QRgb navy = 0x000080;
 
 bool isLeftClick(const QEvent *event)
 {
@@ -256,7 +255,7 @@ void MainWindow::buildForm()
     communityLink->setToolTip(u"Группа вконтакте"_s);
     communityLink->setFont(sansFont(12, true));
     communityLink->setCursor(Qt::PointingHandCursor);
-    setTextColour(communityLink, navy);
+    setTextColour(communityLink, navyText);
     // It may widen to the left, but not up to the quick-save buttons (their right edge 768).
     placer.placeText(communityLink, 811, 349, 73, 14, FormPlacer::rightBottom, 811 + 73 - 768 - 6);
     communityLink->installEventFilter(this);

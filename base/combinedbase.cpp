@@ -1,7 +1,7 @@
 #include "base/combinedbase.h"
 
-#include "base/capturefile.h"
 #include "base/gamerecord.h"
+#include "capture/capturefile.h"
 #include "text/strops.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 // The markers of a staff base's records, as the line scan and the item-index reader find them.
 
-#include "base/treepad.h"
+#include "treepad/treepad.h"
 
 #include <QStringView>
 

@@ -5,18 +5,18 @@
 #include "benchdata.h"
 #include "benchregistry.h"
 
-#include "base/basemerge.h"
-#include "base/capturefile.h"
 #include "base/combinedbase.h"
 #include "base/lore.h"
-#include "base/mergefiles.h"
 #include "base/search.h"
 #include "base/staffbase.h"
-#include "base/treepad.h"
+#include "capture/capturefile.h"
 #include "list/itemtable.h"
 #include "list/parser.h"
+#include "merge/basemerge.h"
+#include "merge/mergefiles.h"
 #include "packets/packets.h"
 #include "text/textfile.h"
+#include "treepad/treepad.h"
 
 #include <QDir>
 #include <QFile>

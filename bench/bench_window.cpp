@@ -13,7 +13,7 @@
 #include "app/widgets/itemlistwidget.h"
 #include "app/widgets/itemtablewidget.h"
 #include "app/widgets/searchcombobox.h"
-#include "base/capturefile.h"
+#include "capture/capturefile.h"
 #include "fakeuiservices.h"
 #include "list/liststate.h"
 #include "list/parser.h"

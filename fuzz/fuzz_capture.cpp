@@ -4,9 +4,9 @@
 
 #include "fuzzinput.h"
 
-#include "base/capturefile.h"
 #include "base/gamerecord.h"
-#include "base/treepad.h"
+#include "capture/capturefile.h"
+#include "treepad/treepad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -5,10 +5,10 @@
 
 #include "fuzzinput.h"
 
-#include "base/basemerge.h"
 #include "base/gamerecord.h"
-#include "base/treepad.h"
+#include "merge/basemerge.h"
 #include "text/strops.h"
+#include "treepad/treepad.h"
 
 #include <QSet>
 

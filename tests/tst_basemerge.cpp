@@ -1,6 +1,6 @@
-#include "base/basemerge.h"
-#include "base/treepad.h"
+#include "merge/basemerge.h"
 #include "text/stoptoken.h"
+#include "treepad/treepad.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
-#include "base/capturefile.h"
-#include "base/identifypaste.h"
 #include "base/lore.h"
 #include "base/recorddiff.h"
 #include "base/recordmerge.h"
 #include "base/staffbase.h"
-#include "base/treepad.h"
+#include "capture/capturefile.h"
+#include "capture/identifypaste.h"
 #include "cp1251.h"
 #include "faultinjection.h"
 #include "text/error.h"
+#include "treepad/treepad.h"
 
 #include <QDir>
 #include <QFile>

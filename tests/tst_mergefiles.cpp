@@ -1,13 +1,13 @@
 // The files of a merge of bases: what is read, the backup, the one checked write of the staff
 // base, the stored copy and the declined records, the capture file's moved items, and undo.
 
-#include "base/capturefile.h"
 #include "base/gamerecord.h"
-#include "base/mergefiles.h"
-#include "base/treepad.h"
+#include "capture/capturefile.h"
 #include "cp1251.h"
 #include "faultinjection.h"
+#include "merge/mergefiles.h"
 #include "text/error.h"
+#include "treepad/treepad.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,27 +226,34 @@ private slots:
         QVERIFY(writeBytes(basePath(), before));
         QVERIFY(writeBytes(clanPath(), cp1251(treePad(node(u"шлем"_s, 0, kHelmet)))));
         QVERIFY(QDir().mkpath(backups()));
+        // The backups of this base carry the mark of its folder; those of another base of the
+        // same name elsewhere (or from before the marks) are not this base's to delete.
+        const QString backupStem = backupStemOf(basePath());
         QStringList old;
         for (int k = 0; k < 11; ++k) {
-            const QString name = u"staff.20200101-0000%1.hjt"_s.arg(k, 2, 10, QChar(u'0'));
+            const QString name = backupStem + u".20200101-0000%1.hjt"_s.arg(k, 2, 10, QChar(u'0'));
             old.append(name);
             QVERIFY(writeBytes(QDir(backups()).filePath(name), "old"));
         }
         // Of one second, the one without a number is the older: here the last to go.
-        old.insert(3, u"staff.20200101-000002-2.hjt"_s);
+        old.insert(3, backupStem + u".20200101-000002-2.hjt"_s);
         QVERIFY(writeBytes(QDir(backups()).filePath(old.at(3)), "old"));
-        const QStringList others = {
+        QStringList others = {
             u"clan.20190101-000000.hjt"_s,      u"staff-old.20190101-000000.hjt"_s,
             u"staff.hjt.20190101-000000.hjt"_s, u"staff.notes.txt"_s,
             u"staff.2019010-000000.hjt"_s,      u"staff.20190101-000000-.hjt"_s,
             u"staff.20190101-000000x.hjt"_s,    u"staff.20190101_000000.hjt"_s,
             u"Staff.20190101-000000.hjt"_s};
+        for (int k = 0; k < 11; ++k) {
+            others.append(u"staff.20200101-0000%1.hjt"_s.arg(k, 2, 10, QChar(u'0')));
+            others.append(u"staff-0badf00d.20200101-0000%1.hjt"_s.arg(k, 2, 10, QChar(u'0')));
+        }
         for (const QString &name : others)
             QVERIFY(writeBytes(QDir(backups()).filePath(name), "other"));
 
         const PreparedMerge prepared = prepare();
         const MergeStep step = writeMerge(prepared, takeAll(prepared.plan), working());
-        QVERIFY(QFileInfo(step.backupPath).fileName().startsWith(u"staff.20"_s));
+        QVERIFY(QFileInfo(step.backupPath).fileName().startsWith(backupStem + u".20"_s));
         QCOMPARE(fileBytes(step.backupPath), before);
 
         QStringList expected = others + old.mid(old.size() - 9)
@@ -264,8 +271,9 @@ private slots:
         // This second and the next taken, so that the merge finds its second taken either way.
         const QDateTime now = QDateTime::currentDateTime();
         for (const QDateTime &time : {now, now.addSecs(1)})
-            QVERIFY(writeBytes(QDir(backups()).filePath(
-                                   u"staff."_s + time.toString(u"yyyyMMdd-HHmmss"_s) + u".hjt"_s),
+            QVERIFY(writeBytes(QDir(backups()).filePath(backupStemOf(basePath()) + u'.'
+                                                        + time.toString(u"yyyyMMdd-HHmmss"_s)
+                                                        + u".hjt"_s),
                                "taken"));
         const PreparedMerge prepared = prepare();
         const MergeStep step = writeMerge(prepared, takeAll(prepared.plan), working());
@@ -434,7 +442,7 @@ private slots:
         QCOMPARE(fileBytes(storedCopyPath(working(), clanPath())), fileBytes(clanPath()));
         QVERIFY(QFileInfo::exists(declinedRecordsPath(working(), clanPath())));
 
-        undoMerge(step);
+        undoMerge(step, working());
         QCOMPARE(folderBytes(m_dir->path()), before);
     }
 
@@ -621,7 +629,7 @@ private slots:
         }
         QVERIFY(decodeText(fileBytes(basePath())).text.contains(kHelmet.first()));
 
-        undoMerge(step);
+        undoMerge(step, working());
         QHash<QString, QByteArray> undone = folderBytes(m_dir->path());
         // The backup stays: it is the player's to keep.
         QCOMPARE(undone.take(u"work/backups/"_s + QFileInfo(step.backupPath).fileName()),
@@ -652,7 +660,7 @@ private slots:
         // copy again: the undo brings back the one from before, which matches the base.
         QVERIFY(writeBytes(storedCopyPath(working(), clanPath()),
                            cp1251(treePad(node(u"шлем"_s, 0, kHelmetTheirs)))));
-        undoMerge(step);
+        undoMerge(step, working());
         QHash<QString, QByteArray> undone = folderBytes(m_dir->path());
         undone.remove(u"work/backups/"_s + QFileInfo(step.backupPath).fileName());
         QCOMPARE(undone, before);
@@ -695,7 +703,7 @@ private slots:
             QVERIFY(writeBytes(capturePath(), cp1251(captureText(node(u"перо"_s, 1, {})))));
         }
         const QHash<QString, QByteArray> before = folderBytes(m_dir->path());
-        const QString error = errorOf([&] { undoMerge(step); });
+        const QString error = errorOf([&] { undoMerge(step, working()); });
         QVERIFY2(error.startsWith(u"Cannot create file \"%1\". "_s.arg(changedPath)),
                  qPrintable(error));
         QVERIFY2(error.contains(u"после объединения"_s), qPrintable(error));
@@ -790,20 +798,17 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("failingPath");
-        QTest::addColumn<bool>("baseWritten");
         QTest::newRow("no backups folder (a file in its place)")
-            << u"backups file"_s << u"backups"_s << false;
-        QTest::newRow("backups on a full disk") << u"backups full"_s << u"backups"_s << false;
-        QTest::newRow("no merge folder (a file in its place)")
-            << u"merge file"_s << u"merge"_s << true;
+            << u"backups file"_s << u"backups"_s;
+        QTest::newRow("backups on a full disk") << u"backups full"_s << u"backups"_s;
+        QTest::newRow("no merge folder (a file in its place)") << u"merge file"_s << u"merge"_s;
         QTest::newRow("capture file changed after reading")
-            << u"capture changed"_s << captureFileName.toString() << true;
+            << u"capture changed"_s << captureFileName.toString();
     }
     void failedWritePutsBack()
     {
         QFETCH(QString, fault);
         QFETCH(QString, failingPath);
-        QFETCH(bool, baseWritten);
         QVERIFY(writeBytes(basePath(), cp1251(baseText())));
         const QString capture = captureText(node(u"шлем стража"_s, 1, kHelmet)
                                             + node(u"кольцо"_s, 1, kRingTheirs));
@@ -834,15 +839,12 @@ private slots:
         });
         scenery.reset();
         QVERIFY2(error.startsWith(u"Cannot create file \"%1"_s.arg(failing)), qPrintable(error));
+        // A full disk is seen before anything is written, or told with the system's reason.
         if (!systemReason.isEmpty())
-            QVERIFY2(error.contains(systemReason), qPrintable(error));
-        QCOMPARE(error.endsWith(u"; база возвращена к прежнему виду"_s), baseWritten);
-        QHash<QString, QByteArray> after = folderBytes(m_dir->path());
-        // A backup made before the failure stays; nothing else differs.
-        for (const QString &name : after.keys()) {
-            if (name.startsWith(u"work/backups/staff."_s))
-                QCOMPARE(after.take(name), before.value(u"staff.hjt"_s));
-        }
+            QVERIFY2(error.contains(systemReason) || error.contains(u"не хватает места"_s),
+                     qPrintable(error));
+        // Nothing was written, not even the backup: every file is as it was.
+        const QHash<QString, QByteArray> after = folderBytes(m_dir->path());
         QCOMPARE(after, before);
     }
 };

@@ -1,7 +1,7 @@
 // What the merge of bases says in words: the summary after it, the preview's totals, its group
 // headings and its choices.
 
-#include "base/mergewords.h"
+#include "merge/mergewords.h"
 
 #include <QSet>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "app/widgets/fittinglabel.h"
 #include "app/widgets/itemlistwidget.h"
 #include "app/widgets/itemtablewidget.h"
-#include "base/capturefile.h"
+#include "capture/capturefile.h"
 #include "cp1251.h"
 #include "fakeuiservices.h"
 #include "list/itemtable.h"

@@ -3,7 +3,7 @@
 
 #include "app/form/mainwindow.h"
 #include "app/widgets/mergepreview.h"
-#include "base/capturefile.h"
+#include "capture/capturefile.h"
 #include "cp1251.h"
 #include "fakeuiservices.h"
 #include "windowtest.h"

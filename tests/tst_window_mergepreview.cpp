@@ -2,7 +2,7 @@
 // here by hand: what it shows and says, the choices the player makes in it, and its keys.
 
 #include "app/widgets/mergepreview.h"
-#include "base/mergewords.h"
+#include "merge/mergewords.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

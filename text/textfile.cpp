@@ -727,11 +727,6 @@ TextEncoding writeTextFile(const QString &path, const QStringList &lines, TextEn
     return used;
 }
 
-namespace {
-
-/// The program's own files are never written through a link, which may lead out of the
-/// working folder (to a shell's start-up file, another program's settings), nor in place of
-/// a device, a pipe or a socket, which the rename of the atomic write would replace.
 void refuseUnlessOwnFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -742,8 +737,6 @@ void refuseUnlessOwnFile(const QString &path)
     if (isSpecialFile(info))
         failToCreate(path, u"это не обычный файл, а устройство, канал или сокет"_s);
 }
-
-} // namespace
 
 TextEncoding writeStateFile(const QString &path, const QStringList &lines, TextEncoding encoding)
 {
@@ -842,4 +835,30 @@ bool sameExistingFile(const QString &a, const QString &b)
 {
     const std::optional<FileIdentity> first = fileIdentity(a);
     return first && first == fileIdentity(b);
+}
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi: return u"Windows-1251"_s;
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom: return u"UTF-8"_s;
+    case TextEncoding::Utf16LeBom:
+    case TextEncoding::Utf16BeBom: return u"UTF-16"_s;
+    }
+    return QString();
+}
+
+QString describeCharacter(QStringView s, qsizetype i)
+{
+    char32_t code = s.at(i).unicode();
+    QStringView shown = s.sliced(i, 1);
+    if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+        shown = s.sliced(i, 2);
+    } else if (s.at(i).isSurrogate()) {
+        shown = QStringView();
+    }
+    return u"«%1» (U+%2)"_s.arg(
+        shown.toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
 }

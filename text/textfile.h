@@ -97,6 +97,11 @@ TextFileLines readTextFile(const QString &path);
 /// written and synced to the disk. Throws TarnError "Cannot create file ..." with the
 /// system's reason ("No space left on device"); returns the encoding actually written.
 TextEncoding writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding);
+/// The program's own files are never written through a link, which may lead out of the
+/// working folder (to a shell's start-up file, another program's settings), nor in place of
+/// a device, a pipe or a socket, which the rename of an atomic write would replace. Throws
+/// TarnError "Cannot create file ..." for those.
+void refuseUnlessOwnFile(const QString &path);
 /// Writes one of the program's own state files (settings.ini, list.txt, save1.txt..save3.txt)
 /// as writeTextFile does, but never through a symbolic link and never in place of a device,
 /// a pipe or a socket: those throw TarnError "Cannot create file ..." and stay as they are.
@@ -138,3 +143,8 @@ QString existingFilePath(const QString &path);
 bool sameExistingFile(const QString &a, const QString &b);
 /// True when something that can be read as a file stands at `path` (not a folder).
 bool fileExists(const QString &path);
+/// The encoding's name as the player knows it: «Windows-1251», «UTF-8», «UTF-16».
+QString encodingName(TextEncoding encoding);
+/// A character of `s` at `i` as the player can find it, with its code: «✓» (U+2713); a pair
+/// of surrogates is one character.
+QString describeCharacter(QStringView s, qsizetype i);

@@ -4,7 +4,7 @@
 // together with the staff base; the capture file followed on disk; and «Отменить» and
 // «Вернуть» right after a capture, which take it back and make it again.
 
-#include "base/capturefile.h"
+#include "capture/capturefile.h"
 
 #include <QObject>
 #include <QString>

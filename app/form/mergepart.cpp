@@ -5,7 +5,7 @@
 #include "app/form/windowcontext.h"
 #include "app/widgets/mergepreview.h"
 #include "app/widgets/windowcommand.h"
-#include "base/mergewords.h"
+#include "merge/mergewords.h"
 #include "text/error.h"
 
 #include <QAction>
@@ -152,7 +152,7 @@ bool MergePart::undoLastMerge()
     // Taken back or not, the merge is no longer the last step: a failure is told once.
     m_lastMerge.reset();
     emit historyChanged();
-    undoMerge(step);
+    undoMerge(step, m_workingFolder);
     m_host.takeUpBase();
     if (!step.capturePath.isEmpty())
         m_host.rereadCaptureFile();

@@ -5,7 +5,7 @@
 // its moved items leaving it. Both read and compare off the window's thread, show the preview,
 // and write only what the player accepts there; «Отменить» right after takes the merge back.
 
-#include "base/mergefiles.h"
+#include "merge/mergefiles.h"
 
 #include <QObject>
 #include <QString>

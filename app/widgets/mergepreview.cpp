@@ -1,7 +1,7 @@
 #include "app/widgets/mergepreview.h"
 
-#include "base/mergewords.h"
 #include "base/recorddiff.h"
+#include "merge/mergewords.h"
 #include "text/plural.h"
 
 #include <QAbstractItemModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/basemerge.h"
+#include "merge/basemerge.h"
 
 #include <QDialog>
 #include <QList>

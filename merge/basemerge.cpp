@@ -1,13 +1,13 @@
-#include "base/basemerge.h"
+#include "merge/basemerge.h"
 
 #include "base/gamerecord.h"
-#include "base/identifypaste.h"
 #include "base/parallel.h"
 #include "base/recordmerge.h"
-#include "base/treepad.h"
+#include "capture/identifypaste.h"
 #include "text/linematch.h"
 #include "text/plural.h"
 #include "text/strops.h"
+#include "treepad/treepad.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "base/treepad.h"
+#include "treepad/treepad.h"
 
 #include "text/strops.h"
 #include "text/textfile.h"
@@ -97,14 +97,20 @@ QString treePadNodeText(QStringView title, QStringView depth, const QStringList 
     return text;
 }
 
-QString treePadRootNodeText(QStringView rootTitle)
+QString linesJoined(const QStringList &lines, QStringView lineBreak)
 {
-    return treePadNodeText(rootTitle, u"0", {});
+    return eachFollowedBy(lines, lineBreak);
 }
 
-QString newTreePadText(QStringView rootTitle)
+QString treePadRootNodeText(QStringView rootTitle, QStringView lineBreak)
 {
-    return u"<Treepad version 3.0>\r\n"_s + treePadRootNodeText(rootTitle);
+    return treePadNodeText(rootTitle, u"0", {}, lineBreak);
+}
+
+QString newTreePadText(QStringView rootTitle, QStringView lineBreak)
+{
+    return u"<Treepad version 3.0>"_s + lineBreak.toString()
+        + treePadRootNodeText(rootTitle, lineBreak);
 }
 
 QString withEdits(QStringView text, QList<TextEdit> edits)

@@ -2,7 +2,7 @@
 
 // What the window shows and says of a merge of bases, in words.
 
-#include "base/basemerge.h"
+#include "merge/basemerge.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "base/identifypaste.h"
+#include "capture/identifypaste.h"
 
 #include "base/gamerecord.h"
 #include "text/strops.h"

@@ -11,8 +11,10 @@
 // second file, the program's own, that holds the record last written for each item (the
 // written records): a line of the node that is not one of them is the player's.
 
-#include "base/identifypaste.h"
 #include "base/recorddiff.h"
+#include "capture/identifypaste.h"
+#include "filestep/filestep.h"
+#include "text/stoptoken.h"
 #include "text/textfile.h"
 
 #include <QHash>
@@ -119,8 +121,10 @@ struct CapturePlan
 /// Works out a capture of `records` (in order; of an item identified twice, the last
 /// identification is written and told for both) into the capture file's `text` (empty: no file yet), with the
 /// written records as they stand. Throws nothing.
+/// Lines written into the file end with `lineBreak`, the file's own.
 CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records,
-                        const WrittenRecords &written, const StaffRecordLookup &staffRecord);
+                        const WrittenRecords &written, const StaffRecordLookup &staffRecord,
+                        QStringView lineBreak = u"\r\n");
 
 /// What taking a capture back would leave.
 struct UndoPlan
@@ -131,10 +135,13 @@ struct UndoPlan
     QStringList names; ///< the items taken back
 };
 
-/// Works out taking `step` back from the capture file as it stands now: the game's lines it
-/// wrote become those before it, a node it added goes (unless the player wrote in it since:
-/// then the player's lines stay in it), and everything the player did since stays.
-UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecords &written);
+/// Works out taking `step` back from the capture file as it stands now, finding each item's
+/// node by its record wherever the player moved it: the game's lines it wrote become those
+/// before it, a node it added goes, and everything the player did since stays. A node the
+/// player made theirs (wrote in it, renamed it, or put nodes of their own under it) stays,
+/// without the game's lines.
+UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecords &written,
+                  QStringView lineBreak = u"\r\n");
 
 /// What a capture did, once written.
 struct CaptureOutcome
@@ -146,9 +153,9 @@ struct CaptureOutcome
 };
 
 /// Checks every record of a paste against the capture file as it stands, reads the file and
-/// its written records once, merges every record, and writes once, atomically; just before
-/// the new file replaces the old one, the old one is checked to be still the one read (its
-/// size, time and bytes), and read and merged again when an outliner saved it meanwhile.
+/// its written records once, merges every record, and writes both in one step (FileStep): all
+/// or nothing, never over an outliner's save, which is read and merged again instead. The
+/// file keeps its encoding, line ends and permissions.
 ///
 /// Throws TarnError "Cannot create file ..." and writes nothing when any record cannot be
 /// written whole: a character the file's encoding lacks (the record, its line and the
@@ -156,13 +163,13 @@ struct CaptureOutcome
 /// not a TreePad file, holds bytes that would not be written back the same, is larger than
 /// maxCaptureFileBytes ("Cannot open file ..."), or keeps changing under every try.
 CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord> &records,
-                              const StaffRecordLookup &staffRecord);
+                              const StaffRecordLookup &staffRecord, const StopToken &stop = {});
 
-/// Takes a capture back in the file as it stands now (planUndo), in one write checked as
-/// captureRecords checks it, or by removing the file when it is exactly what the capture
+/// Takes a capture back in the file as it stands now (planUndo), in one step as
+/// captureRecords writes, or by removing the file when it is exactly what the capture
 /// created. Returns the file's text after (empty when removed). Throws TarnError, changing
 /// nothing, when the file cannot be read or written.
-QString undoCapture(const QString &path, const CaptureStep &step);
+QString undoCapture(const QString &path, const CaptureStep &step, const StopToken &stop = {});
 
 /// An item whose record moved from the capture file into the staff base (a merge took it).
 struct MovedRecord
@@ -190,13 +197,27 @@ struct MoveOutPlan
 /// the player wrote there stays; a node left with nothing but blank lines and no child node
 /// goes. The written records of the moved items go. Throws nothing.
 MoveOutPlan planMoveOut(QStringView text, const QList<MovedRecord> &moved,
-                        const WrittenRecords &written);
+                        const WrittenRecords &written, QStringView lineBreak = u"\r\n");
 
-/// The encoding's name as the player knows it: «Windows-1251», «UTF-8», «UTF-16».
-QString encodingName(TextEncoding encoding);
-/// A character of `s` at `i` as the player can find it, with its code: «✓» (U+2713); a pair
-/// of surrogates is one character.
-QString describeCharacter(QStringView s, qsizetype i);
+/// The capture file's part of a merge that took records out of it, as the merge writes it
+/// within its own step: the file's new bytes and its written records'.
+struct CaptureFileMoveOut
+{
+    bool changesFile = false;
+    bool removesFile = false;
+    QString text; ///< the file's text after
+    QByteArray bytes;
+    QStringList names; ///< the items whose lines left the file
+    QString writtenRecordsPath;
+    bool writtenRecordsChange = false;
+    std::optional<QByteArray> writtenRecords; ///< none: the file goes
+};
+/// Works out taking the moved records out of the capture file as read for a step (planMoveOut
+/// with its written records). Throws TarnError when the new text would not read back as it.
+CaptureFileMoveOut planCaptureFileMoveOut(const PlayerFileRead &read,
+                                          const QList<MovedRecord> &moved);
+/// Adds the capture file's part to a merge's step.
+void addToStep(FileStep &step, const PlayerFileRead &read, const CaptureFileMoveOut &out);
 
 /// The capture file's text as the combined base reads it: empty when there is no file.
 /// Throws TarnError "Cannot open file ..." when a file is there but cannot be read, or is

@@ -63,15 +63,17 @@ QList<TreePadNode> treePadNodes(QStringView text);
 
 /// Each line followed by CR LF, as every TreePad line the program writes ends.
 QString crlfJoined(const QStringList &lines);
+/// Each line followed by `lineBreak`: lines going into a file written with its own line ends.
+QString linesJoined(const QStringList &lines, QStringView lineBreak);
 /// A node: "dt=Text", "<node>", the title, the depth, the text lines and the end line, each
 /// followed by `lineBreak` (CR LF, as the program writes its own files, unless the node goes
 /// into a file written with other line ends).
 QString treePadNodeText(QStringView title, QStringView depth, const QStringList &lines,
                         QStringView lineBreak = u"\r\n");
 /// A new TreePad text: the header line and one empty root node with the given title.
-QString newTreePadText(QStringView rootTitle);
+QString newTreePadText(QStringView rootTitle, QStringView lineBreak = u"\r\n");
 /// The root node alone, for a TreePad text that has only its header line.
-QString treePadRootNodeText(QStringView rootTitle);
+QString treePadRootNodeText(QStringView rootTitle, QStringView lineBreak = u"\r\n");
 
 /// One change of a text: `length` characters at `at` replaced by `replacement`.
 struct TextEdit

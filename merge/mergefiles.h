@@ -7,12 +7,15 @@
 // In the working folder the program keeps:
 //   «merge/<other file's name>»            the other base as it was merged last, byte for byte
 //   «merge/<other file's name>.declined.txt» the records declined at its merges
-//   «backups/<staff base's name>.<yyyyMMdd-HHmmss>.hjt» the staff base before each merge,
-//                                           byte for byte, the last ten kept; the name is
-//                                           the file's without its extension («staff»), and
-//                                           a second backup within one second is «…-2.hjt»
+//   «backups/<name>-<mark>.<yyyyMMdd-HHmmss>.hjt» the staff base before each merge, byte
+//                                           for byte, the last ten of each base kept; the
+//                                           name is the file's without its extension
+//                                           («staff»), the mark tells its folder apart
+//                                           («staff-3fa2c1d0»), and a second backup within
+//                                           one second is «…-2.hjt»
 
-#include "base/basemerge.h"
+#include "filestep/filestep.h"
+#include "merge/basemerge.h"
 #include "text/stoptoken.h"
 #include "text/textfile.h"
 
@@ -26,6 +29,10 @@ inline constexpr QStringView mergeFolderName = u"merge";
 inline constexpr QStringView backupFolderName = u"backups";
 inline constexpr int keptBackups = 10;
 
+/// The name a staff base's backups begin with: its own name, and a mark of the folder it
+/// stands in, so that two bases of one name in different folders never share their backups
+/// («staff-3fa2c1d0»).
+QString backupStemOf(const QString &basePath);
 /// Where the stored copy of the other base `otherPath` is kept in `workingFolder`.
 QString storedCopyPath(const QString &workingFolder, const QString &otherPath);
 /// Where the records declined at merges of `otherPath` are kept.
@@ -37,8 +44,8 @@ struct PreparedMerge
     QString basePath;             ///< the staff base merged into
     QString otherPath;            ///< the other base
     bool fromCaptureFile = false; ///< the other base is the capture file: moved items leave it
-    FileStamp baseStamp;
-    FileStamp otherStamp;
+    PlayerFileRead baseRead;      ///< the staff base as read for the step (its text is in `base`)
+    PlayerFileRead otherRead;     ///< the other base as read (its text is in `other`)
     DecodedText base;
     DecodedText other;
     DeclinedRecords declined;
@@ -81,27 +88,24 @@ struct MergeStep
     MergeResult result;
 };
 
-/// Applies the choices and writes: first the backup (and the oldest backups beyond
-/// keptBackups go), then the staff base in one atomic write, checked just before it replaces
-/// the file that the file is still the one read (otherwise nothing is written and TarnError
-/// says the base changed meanwhile); then the stored copy and the declined records; then, from
-/// the capture file, the moved items leave (planMoveOut), its written records with them,
-/// checked against the capture file as read. When the base does not change, neither it nor a
-/// backup is written. The base keeps its encoding and line ends; a character it cannot write
-/// stops everything before the backup, naming the item and the character.
+/// Applies the choices and writes, in one step (FileStep): the staff base, a backup of it as
+/// it was (the oldest backups beyond keptBackups go once the step has happened), the stored
+/// copy and the declined records, and, from the capture file, the moved items with their
+/// written records. All or nothing; a base another program saved since it was read is never
+/// overwritten. When the base does not change, neither it nor a backup is written. The base
+/// keeps its encoding, line ends and permissions; a character it cannot write stops everything
+/// before anything is written, naming the item and the character.
 ///
 /// The stored copy of the capture file is the file as the moved items left it, so that the
 /// next merge does not take them for items the capture file deleted.
 ///
-/// Throws TarnError "Cannot create file ..." with the reason; what was written before a
-/// failure is put back (the backup stays), and the message ends «база возвращена к прежнему
-/// виду» when the base had been written.
+/// Throws TarnError "Cannot create file ..." with the reason, having changed nothing.
 MergeStep writeMerge(const PreparedMerge &prepared, const QList<MergeChoice> &choices,
                      const QString &workingFolder);
 
-/// Takes a merge back: the staff base (and the capture file, made again when the merge removed
-/// it) get their bytes from before, when each is still byte for byte as the merge left it,
-/// and the program's own files get theirs whatever they hold now. Throws TarnError
-/// "Cannot create file ...", changing nothing, when the base or the capture file was changed
-/// since, saying so and naming the backup.
-void undoMerge(const MergeStep &step);
+/// Takes a merge back, in one step: the staff base (and the capture file, made again when the
+/// merge removed it) get their bytes from before, when each is still byte for byte as the
+/// merge left it, and the program's own files get theirs whatever they hold now. Throws
+/// TarnError "Cannot create file ...", changing nothing, when the base or the capture file was
+/// changed since, saying so and naming the backup.
+void undoMerge(const MergeStep &step, const QString &workingFolder);

@@ -1,46 +1,20 @@
-#include "base/capturefile.h"
+#include "capture/capturefile.h"
 
 #include "base/gamerecord.h"
 #include "base/recordmarkers.h"
 #include "base/recordmerge.h"
 #include "base/staffbase.h"
-#include "base/treepad.h"
 #include "text/error.h"
 #include "text/linematch.h"
 #include "text/plural.h"
 #include "text/strops.h"
+#include "treepad/treepad.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-QString encodingName(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Ansi: return u"Windows-1251"_s;
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8Bom: return u"UTF-8"_s;
-    case TextEncoding::Utf16LeBom:
-    case TextEncoding::Utf16BeBom: return u"UTF-16"_s;
-    }
-    return QString();
-}
-
-QString describeCharacter(QStringView s, qsizetype i)
-{
-    char32_t code = s.at(i).unicode();
-    QStringView shown = s.sliced(i, 1);
-    if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-        code = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
-        shown = s.sliced(i, 2);
-    } else if (s.at(i).isSurrogate()) {
-        shown = QStringView();
-    }
-    return u"«%1» (U+%2)"_s.arg(
-        shown.toString(), QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0'));
-}
 
 namespace {
 
@@ -49,8 +23,6 @@ constexpr QStringView kItemDepth = u"1";
 constexpr QStringView kWrittenRecordsNote =
     u"# Tarnbook: записи, которые команда «В базу» последней записала в файл опознанных "
     u"предметов. По ним она отличает строки игры от строк, написанных игроком.";
-/// How many times a capture reads and merges again when an outliner keeps saving the file.
-constexpr int kWriteTries = 5;
 
 [[noreturn]] void refuse(const QString &path, const QString &reason)
 {
@@ -91,125 +63,51 @@ void checkRecordsFit(const QString &path, const QList<IdentifiedRecord> &records
     }
 }
 
-/// The capture file as it was read: its stamp, its text and the encoding it is written in.
-struct CaptureFileNow
-{
-    FileStamp stamp;
-    QString text;
-    TextEncoding encoding = TextEncoding::Ansi;
-};
+constexpr QStringView kNothingWritten = u"ничего не записано, файл не изменён";
 
-/// Reads the file and makes sure that what is not changed will be written back byte for
-/// byte: a file whose bytes do not come back the same from their text (broken UTF-8, say)
-/// is refused rather than changed.
-CaptureFileNow readCaptureFileNow(const QString &path)
+/// The folder whose journal a step of the capture file keeps: the capture file's own, the
+/// working folder.
+QString stepFolderOf(const QString &capturePath)
 {
-    CaptureFileNow now;
-    now.stamp = readStampedFile(path, maxCaptureFileBytes);
-    if (!now.stamp.exists)
-        return now;
-    DecodedText decoded = decodeText(now.stamp.bytes);
-    if (encodeText(decoded.text, decoded.encoding) != now.stamp.bytes)
+    return QFileInfo(capturePath).absolutePath();
+}
+
+/// Reads the capture file for a step: refused when it is not a TreePad file or holds bytes
+/// that would not be written back the same.
+PlayerFileRead readCaptureFileForStep(const QString &path, const QString &whatStays,
+                                      const StopToken &stop)
+{
+    PlayerFileRead read = readPlayerFile(path, maxCaptureFileBytes, stop);
+    requireWritesBack(read, whatStays);
+    if (!read.decoded.text.isEmpty() && !isTreePadText(read.decoded.text))
         refuse(path,
-               u"в файле есть байты, которые нельзя записать обратно такими же; "
-               u"файл не изменён"_s);
-    if (!decoded.text.isEmpty() && !isTreePadText(decoded.text))
-        refuse(path,
-               u"это не файл TreePad: его первая строка не «<Treepad version …>»; "
-               u"файл не изменён"_s);
-    now.text = std::move(decoded.text);
-    now.encoding = decoded.encoding;
-    return now;
+               u"это не файл TreePad: его первая строка не «<Treepad version …>»; "_s + whatStays);
+    return read;
 }
 
-/// The bytes of the new text in the file's encoding, once they are sure to read back as it.
-QByteArray captureFileBytes(const QString &path, const QString &text, TextEncoding encoding)
+/// The written records as they stand; none when the file is missing or cannot be read.
+WrittenRecords readWrittenRecords(const QString &capturePath)
 {
-    QByteArray bytes = encodeText(text, encoding);
-    if (decodeText(bytes).text != text)
-        refuse(path,
-               u"файл не прочитался бы обратно таким, каким записан бы был; "
-               u"файл не изменён"_s);
-    return bytes;
-}
-
-/// The written records file as it was read, to be put back when the capture file cannot be
-/// written after it.
-struct WrittenRecordsNow
-{
-    FileStamp stamp;
-    WrittenRecords records;
-};
-
-WrittenRecordsNow readWrittenRecords(const QString &capturePath)
-{
-    const QString path = writtenRecordsPath(capturePath);
-    WrittenRecordsNow now;
-    now.stamp = readStampedFile(path, maxCaptureFileBytes);
-    if (now.stamp.exists)
-        now.records = WrittenRecords::fromText(decodeText(now.stamp.bytes).text);
-    return now;
-}
-
-/// Writes the written records when they changed; gives back how to restore them.
-bool writeWrittenRecords(const QString &capturePath, const WrittenRecordsNow &before,
-                         const WrittenRecords &after)
-{
-    if (before.records == after && (before.stamp.exists || after.isEmpty()))
-        return false;
-    const QString path = writtenRecordsPath(capturePath);
-    // No record left (the capture that made the capture file taken back): the file goes.
-    if (after.isEmpty() && before.stamp.exists) {
-        QFile file(path);
-        if (!file.remove())
-            refuse(path, file.errorString());
-        return true;
-    }
-    writeStateFileBytes(path, encodeText(after.text(), TextEncoding::Utf8Bom));
-    return true;
-}
-
-/// Puts the written records back as they were read, after the capture file could not be
-/// written. Empty when they are back; else what went wrong, for the player's message.
-QString restoreWrittenRecords(const QString &capturePath, const WrittenRecordsNow &before)
-{
-    const QString path = writtenRecordsPath(capturePath);
     try {
-        if (before.stamp.exists) {
-            writeStateFileBytes(path, before.stamp.bytes);
-        } else {
-            QFile file(path);
-            if (file.exists() && !file.remove())
-                return cannotCreateFileMessage(path, file.errorString());
-        }
-    } catch (const TarnError &error) {
-        return error.message();
-    }
-    return QString();
+        const FileStamp stamp = readStampedFile(writtenRecordsPath(capturePath),
+                                                maxCaptureFileBytes);
+        if (stamp.exists)
+            return WrittenRecords::fromText(decodeText(stamp.bytes).text);
+    } catch (const TarnError &) {}
+    return WrittenRecords();
 }
 
-/// Runs a write of the capture file after its written records were written: when it fails or
-/// is not made (false), the written records are put back, and a failure to put them back is
-/// added to the message.
-bool writeAfterRecords(const QString &path, bool recordsWritten, const WrittenRecordsNow &before,
-                       const std::function<bool()> &write)
+/// The written records' part of a step: their new bytes, or none when no record is left.
+void changeWrittenRecords(FileStep &step, const QString &capturePath, const WrittenRecords &before,
+                          const WrittenRecords &after)
 {
-    bool done = false;
-    try {
-        done = write();
-    } catch (const TarnError &error) {
-        const QString notRestored = recordsWritten ? restoreWrittenRecords(path, before)
-                                                   : QString();
-        if (notRestored.isEmpty())
-            throw;
-        throw TarnError(error.message() + u"; записи программы не восстановлены: "_s + notRestored);
-    }
-    if (!done && recordsWritten) {
-        const QString notRestored = restoreWrittenRecords(path, before);
-        if (!notRestored.isEmpty())
-            throw TarnError(notRestored);
-    }
-    return done;
+    const QString path = writtenRecordsPath(capturePath);
+    if (before == after && (!after.isEmpty() || !QFileInfo::exists(path)))
+        return;
+    step.changeOwnFile(path,
+                       after.isEmpty() ? std::nullopt
+                                       : std::optional<QByteArray>(
+                                           encodeText(after.text(), TextEncoding::Utf8Bom)));
 }
 
 /// The capture file's nodes as a capture changes them: edited and appended nodes are kept
@@ -217,7 +115,8 @@ bool writeAfterRecords(const QString &path, bool recordsWritten, const WrittenRe
 class CaptureDocument
 {
 public:
-    explicit CaptureDocument(QStringView text) : m_original(text), m_treePad(text)
+    CaptureDocument(QStringView text, QStringView lineBreak)
+        : m_original(text), m_lineBreak(lineBreak), m_treePad(text)
     {
         const QList<TreePadNode> &nodes = m_treePad.nodes();
         for (qsizetype k = 0; k < nodes.size(); ++k) {
@@ -280,6 +179,11 @@ public:
     }
 
     void remove(qsizetype node) { m_nodes[node].removed = true; }
+
+    /// The node's title as it stands: the player may have renamed it.
+    QStringView title(qsizetype node) const { return titleOf(m_nodes.at(node)); }
+    /// Whether the node stands in the text read (not appended by this change).
+    bool wasRead(qsizetype node) const { return m_nodes.at(node).place >= 0; }
 
     /// Whether a node of the text read has a node under it in the outline that is not
     /// removed: the nodes right after it that stand deeper are its children and theirs. A
@@ -349,20 +253,20 @@ public:
                 if (node.removed)
                     edits.append({place.start, place.end - place.start, QString()});
                 else if (node.edited)
-                    edits.append(
-                        {place.textStart, place.textEnd - place.textStart, crlfJoined(node.owned)});
+                    edits.append({place.textStart, place.textEnd - place.textStart,
+                                  linesJoined(node.owned, m_lineBreak)});
             } else if (!node.removed) {
-                appended += treePadNodeText(node.title, kItemDepth, node.owned);
+                appended += treePadNodeText(node.title, kItemDepth, node.owned, m_lineBreak);
             }
         }
         if (!appended.isEmpty()) {
             QString before;
             if (m_original.isEmpty())
-                before = newTreePadText(kRootTitle);
+                before = newTreePadText(kRootTitle, m_lineBreak);
             else if (needsBreakBeforeAppending())
-                before = u"\r\n"_s;
+                before = m_lineBreak.toString();
             if (!m_original.isEmpty() && places.isEmpty())
-                before += treePadRootNodeText(kRootTitle);
+                before += treePadRootNodeText(kRootTitle, m_lineBreak);
             edits.append({m_original.size(), 0, before + appended});
         }
         return withEdits(m_original, edits);
@@ -409,6 +313,7 @@ private:
     }
 
     QStringView m_original;
+    QStringView m_lineBreak; ///< the file's own, which every line written takes
     TreePadText m_treePad;
     QList<Node> m_nodes;
     QHash<QString, QList<qsizetype>> m_byName;
@@ -579,11 +484,12 @@ QStringList staffRecordNamed(const StaffBase &base, QStringView name)
 }
 
 CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records,
-                        const WrittenRecords &written, const StaffRecordLookup &staffRecord)
+                        const WrittenRecords &written, const StaffRecordLookup &staffRecord,
+                        QStringView lineBreak)
 {
     CapturePlan plan;
     plan.written = written;
-    CaptureDocument document(text);
+    CaptureDocument document(text, lineBreak);
     // An item identified twice in one paste: its last identification is the one written, and
     // an earlier one is told as what became of the item.
     QHash<QString, qsizetype> lastOfItem;
@@ -664,7 +570,8 @@ CapturePlan planCapture(QStringView text, const QList<IdentifiedRecord> &records
     return plan;
 }
 
-UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecords &written)
+UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecords &written,
+                  QStringView lineBreak)
 {
     UndoPlan plan;
     plan.written = written;
@@ -676,7 +583,7 @@ UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecord
         }
         return plan;
     }
-    CaptureDocument document(text);
+    CaptureDocument document(text, lineBreak);
     for (qsizetype k = step.items.size() - 1; k >= 0; --k) {
         const CaptureStep::Item &item = step.items.at(k);
         plan.names.prepend(item.name);
@@ -692,26 +599,32 @@ UndoPlan planUndo(QStringView text, const CaptureStep &step, const WrittenRecord
         const QStringList merged = mergeRecord(
             item.after, lines.mid(found.header, end - found.header), item.before);
         const QStringList node = withStretch(lines, found.header, end, merged);
-        if (item.addedNode && std::all_of(node.cbegin(), node.cend(), [](const QString &line) {
-                return isBlankText(line);
-            }))
+        // The node the capture added goes with it, unless the player made it theirs since:
+        // wrote in it, renamed it, or hung nodes of their own under it, which must keep
+        // their parent. Then only the game's lines leave it.
+        const bool onlyBlankLines = std::all_of(
+            node.cbegin(), node.cend(), [](const QString &line) { return isBlankText(line); });
+        const bool stillTheCapture = item.addedNode && onlyBlankLines
+            && document.wasRead(found.node) && document.title(found.node) == item.name
+            && !document.hasChildLeft(found.node);
+        if (stillTheCapture)
             document.remove(found.node);
         else
             document.setLines(found.node, node);
     }
     plan.text = document.changed() ? document.text() : text.toString();
     // The line break the capture put before the nodes it appended goes with them.
-    if (step.addedLineBreak && document.lastNodeRemoved() && plan.text.endsWith(u"\r\n"))
-        plan.text.chop(2);
+    if (step.addedLineBreak && document.lastNodeRemoved() && plan.text.endsWith(lineBreak))
+        plan.text.chop(lineBreak.size());
     return plan;
 }
 
 MoveOutPlan planMoveOut(QStringView text, const QList<MovedRecord> &moved,
-                        const WrittenRecords &written)
+                        const WrittenRecords &written, QStringView lineBreak)
 {
     MoveOutPlan plan;
     plan.written = written;
-    CaptureDocument document(text);
+    CaptureDocument document(text, lineBreak);
     QList<qsizetype> emptied;
     for (const MovedRecord &record : moved) {
         plan.written.remove(record.name);
@@ -745,7 +658,7 @@ MoveOutPlan planMoveOut(QStringView text, const QList<MovedRecord> &moved,
     }
     plan.text = document.changed() ? document.text() : text.toString();
     plan.changesFile = plan.text != text;
-    if (plan.changesFile && plan.text == newTreePadText(kRootTitle)) {
+    if (plan.changesFile && plan.text == newTreePadText(kRootTitle, lineBreak)) {
         plan.removesFile = true;
         plan.written = WrittenRecords();
     }
@@ -753,35 +666,38 @@ MoveOutPlan planMoveOut(QStringView text, const QList<MovedRecord> &moved,
 }
 
 CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord> &records,
-                              const StaffRecordLookup &staffRecord)
+                              const StaffRecordLookup &staffRecord, const StopToken &stop)
 {
-    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
-        const CaptureFileNow now = readCaptureFileNow(path);
-        checkRecordsFit(path, records, now.encoding);
-        const WrittenRecordsNow written = readWrittenRecords(path);
-        CapturePlan plan = planCapture(now.text, records, written.records, staffRecord);
-        if (now.stamp.exists)
+    for (int attempt = 0; attempt < kFileStepTries; ++attempt) {
+        PlayerFileRead read = readCaptureFileForStep(path, kNothingWritten.toString(), stop);
+        checkRecordsFit(path, records, read.decoded.encoding);
+        const WrittenRecords written = readWrittenRecords(path);
+        CapturePlan plan = planCapture(read.decoded.text, records, written, staffRecord,
+                                       read.lineBreak);
+        stop.throwIfStopped();
+        if (read.exists)
             plan.step.createdText = QString(); // an empty file was there: undo keeps it
         if (!plan.refusal.isEmpty())
             refuse(path, plan.refusal);
+        FileStep step(stepFolderOf(path));
+        if (plan.changesFile) {
+            // The text read is no longer needed: its memory goes before the new bytes are made.
+            read.decoded.text = QString();
+            step.changePlayerFile(read,
+                                  playerFileBytes(read, plan.text, kNothingWritten.toString()));
+        }
+        changeWrittenRecords(step, path, written, plan.written);
+        if (step.commit() == FileStep::Result::FileMoved)
+            continue; // an outliner saved the file meanwhile: read it and merge again
         CaptureOutcome outcome;
         outcome.items = std::move(plan.items);
-        if (!plan.changesFile) {
-            writeWrittenRecords(path, written, plan.written);
-            outcome.fileText = now.text;
-            return outcome;
+        outcome.written = plan.changesFile;
+        if (plan.changesFile) {
+            outcome.fileText = std::move(plan.text);
+            outcome.step = std::move(plan.step);
+        } else {
+            outcome.fileText = std::move(read.decoded.text);
         }
-        const QByteArray bytes = captureFileBytes(path, plan.text, now.encoding);
-        // The written records go first: when the capture file then cannot be written, they
-        // are put back, and nothing has changed.
-        const bool recordsWritten = writeWrittenRecords(path, written, plan.written);
-        if (!writeAfterRecords(path, recordsWritten, written, [&] {
-                return writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
-            }))
-            continue; // an outliner saved the file meanwhile: read it and merge again
-        outcome.fileText = std::move(plan.text);
-        outcome.written = true;
-        outcome.step = std::move(plan.step);
         return outcome;
     }
     refuse(path,
@@ -789,29 +705,62 @@ CaptureOutcome captureRecords(const QString &path, const QList<IdentifiedRecord>
            u"изменён"_s);
 }
 
-QString undoCapture(const QString &path, const CaptureStep &step)
+QString undoCapture(const QString &path, const CaptureStep &step, const StopToken &stop)
 {
-    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
-        const CaptureFileNow now = readCaptureFileNow(path);
-        const WrittenRecordsNow written = readWrittenRecords(path);
-        const UndoPlan plan = planUndo(now.text, step, written.records);
-        if (!plan.removesFile && plan.text == now.text) {
-            writeWrittenRecords(path, written, plan.written);
-            return now.text;
-        }
-        const QByteArray bytes = plan.removesFile ? QByteArray()
-                                                  : captureFileBytes(path, plan.text, now.encoding);
-        const bool recordsWritten = writeWrittenRecords(path, written, plan.written);
-        if (!writeAfterRecords(path, recordsWritten, written, [&] {
-                return plan.removesFile ? removeFileUnlessChanged(path, now.stamp)
-                                        : writeStateFileBytesUnlessChanged(path, bytes, now.stamp);
-            }))
+    const QString nothingUndone = u"ничего не отменено, файл не изменён"_s;
+    for (int attempt = 0; attempt < kFileStepTries; ++attempt) {
+        PlayerFileRead read = readCaptureFileForStep(path, nothingUndone, stop);
+        const WrittenRecords written = readWrittenRecords(path);
+        UndoPlan plan = planUndo(read.decoded.text, step, written, read.lineBreak);
+        FileStep fileStep(stepFolderOf(path));
+        const bool changesFile = plan.removesFile || plan.text != read.decoded.text;
+        if (plan.removesFile)
+            fileStep.changePlayerFile(read, std::nullopt);
+        else if (changesFile)
+            fileStep.changePlayerFile(read, playerFileBytes(read, plan.text, nothingUndone));
+        changeWrittenRecords(fileStep, path, written, plan.written);
+        if (fileStep.commit() == FileStep::Result::FileMoved)
             continue;
-        return plan.removesFile ? QString() : plan.text;
+        if (plan.removesFile)
+            return QString();
+        return changesFile ? std::move(plan.text) : std::move(read.decoded.text);
     }
     refuse(path,
            u"другая программа всё время записывает этот файл; ничего не отменено, файл не "
            u"изменён"_s);
+}
+
+CaptureFileMoveOut planCaptureFileMoveOut(const PlayerFileRead &read,
+                                          const QList<MovedRecord> &moved)
+{
+    CaptureFileMoveOut out;
+    const WrittenRecords written = readWrittenRecords(read.path);
+    const MoveOutPlan plan = planMoveOut(read.decoded.text, moved, written, read.lineBreak);
+    out.names = plan.names;
+    if (!plan.changesFile)
+        return out;
+    out.changesFile = true;
+    out.removesFile = plan.removesFile;
+    out.text = plan.text;
+    if (!plan.removesFile)
+        out.bytes = playerFileBytes(read, plan.text, u"ничего не записано, файлы не изменены"_s);
+    out.writtenRecordsPath = writtenRecordsPath(read.path);
+    out.writtenRecordsChange = written != plan.written || !plan.written.isEmpty();
+    if (!plan.written.isEmpty())
+        out.writtenRecords = encodeText(plan.written.text(), TextEncoding::Utf8Bom);
+    if (plan.written.isEmpty() && !QFileInfo::exists(out.writtenRecordsPath))
+        out.writtenRecordsChange = false;
+    return out;
+}
+
+void addToStep(FileStep &step, const PlayerFileRead &read, const CaptureFileMoveOut &out)
+{
+    if (!out.changesFile)
+        return;
+    step.changePlayerFile(read,
+                          out.removesFile ? std::nullopt : std::optional<QByteArray>(out.bytes));
+    if (out.writtenRecordsChange)
+        step.changeOwnFile(out.writtenRecordsPath, out.writtenRecords);
 }
 
 QString readCaptureFileText(const QString &path)

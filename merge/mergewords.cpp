@@ -1,4 +1,4 @@
-#include "base/mergewords.h"
+#include "merge/mergewords.h"
 
 #include "text/plural.h"
 

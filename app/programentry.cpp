@@ -2,12 +2,16 @@
 
 #include "app/desktop/shutdownsaves.h"
 #include "app/desktop/singleinstance.h"
+#include "app/desktop/uiservices.h"
 #include "app/form/mainwindow.h"
+#include "app/form/windowcontext.h"
+#include "filestep/filestep.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -70,6 +74,12 @@ int runMainWindow(const ProgramEntry &entry)
         note(QStringLiteral("в этой папке нельзя создать файл блокировки: вторая копия "
                             "программы здесь не будет остановлена"));
 
+    // A write of the player's files that a kill or a power cut stopped halfway is finished or
+    // taken back before any file is read: every file of it is then all new or all old.
+    const QString recovered = recoverFileSteps(QDir::currentPath());
+    if (!recovered.isEmpty())
+        note(recovered);
+
     // The window is on the screen while the base loads; what the player does meanwhile waits
     // for the whole base.
     MainWindow window(entry.services, MainWindow::BaseLoadAtStart::InBackground);
@@ -78,6 +88,10 @@ int runMainWindow(const ProgramEntry &entry)
                          [&window] { bringToFront(window); });
     ShutdownSaves shutdown([&window] { return window.savedState().saveForShutdown(); });
     window.show();
+    if (!recovered.isEmpty())
+        QTimer::singleShot(0, &window, [&window, recovered] {
+            window.context().services().showMessage(recovered);
+        });
     if (entry.started)
         entry.started(window, instance, shutdown);
     return QApplication::exec();

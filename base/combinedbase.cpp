@@ -17,9 +17,21 @@ void CombinedBase::setStaffBase(StaffBase lines, ItemIndex index)
 
 void CombinedBase::setCaptureText(QString text)
 {
-    // The capture file is small: it is scanned on this thread, in one piece.
-    m_captured = text.isEmpty() ? StaffBase() : staffBaseFromText(std::move(text), 1);
-    m_capturedIndex = ScanItemIndex(m_captured, 1);
+    setScannedCapture(scanCaptureText(std::move(text)));
+}
+
+CombinedBase::ScannedCapture CombinedBase::scanCaptureText(QString text)
+{
+    ScannedCapture scanned;
+    scanned.lines = text.isEmpty() ? StaffBase() : staffBaseFromText(std::move(text));
+    scanned.index = ScanItemIndex(scanned.lines);
+    return scanned;
+}
+
+void CombinedBase::setScannedCapture(ScannedCapture scanned)
+{
+    m_captured = std::move(scanned.lines);
+    m_capturedIndex = std::move(scanned.index);
     combine();
 }
 

@@ -35,6 +35,17 @@ public:
     /// The capture file's text; an empty text (no capture file) leaves the staff base alone.
     void setCaptureText(QString text);
 
+    /// The capture file read into lines and an item index: the part of taking up a capture
+    /// file that can run on any thread, away from the window's.
+    struct ScannedCapture
+    {
+        StaffBase lines;
+        ItemIndex index;
+    };
+    static ScannedCapture scanCaptureText(QString text);
+    /// The capture file scanned by scanCaptureText becomes the base's.
+    void setScannedCapture(ScannedCapture scanned);
+
     const StaffBase &staff() const { return m_staff; }
     /// The staff base's own line count, headers and emptiness, as the window asked them of
     /// the staff base alone before the capture file was read beside it.

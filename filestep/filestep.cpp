@@ -13,6 +13,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -325,6 +326,10 @@ void FileStep::removeAfterwards(const QString &path)
 
 FileStep::Result FileStep::commit()
 {
+    // One step at a time in the program: the journal is one, and a step planned on files that
+    // another step then changed finds them moved and is planned again.
+    static std::mutex oneStepAtATime;
+    const std::lock_guard<std::mutex> lock(oneStepAtATime);
     // A step cut off before this one (the program was killed, and no start has taken it up
     // since): it is taken back or finished first, and the files are to be read again.
     if (QFileInfo::exists(journalPath(m_workingFolder))) {

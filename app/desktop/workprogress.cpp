@@ -13,14 +13,16 @@
 using namespace Qt::StringLiterals;
 
 bool runWorkWithProgress(QWidget *window, UiServices &services, const QString &text,
-                         bool cancellable, const std::function<void(const StopToken &)> &work)
+                         bool cancellable, const std::function<void(const StopToken &)> &work,
+                         bool spoken)
 {
     StopSource stop;
     std::exception_ptr failure;
     std::atomic<bool> done = false;
     // Read on this thread only after the worker was joined.
     bool stopped = false;
-    services.announce(text);
+    if (spoken)
+        services.announce(text);
 
     QProgressDialog progress(text, cancellable ? u"Отмена"_s : QString(), 0, 0, window);
     progress.setObjectName(u"workProgress"_s);

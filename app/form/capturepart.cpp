@@ -2,11 +2,14 @@
 
 #include "app/form/windowcontext.h"
 
+#include "app/desktop/backgroundtask.h"
 #include "app/desktop/basefilewatch.h"
 #include "app/desktop/uiservices.h"
+#include "app/desktop/workprogress.h"
 #include "app/widgets/busycursor.h"
 #include "app/widgets/captureview.h"
 #include "app/widgets/windowcommand.h"
+#include "base/gamerecord.h"
 #include "base/recorddiff.h"
 #include "capture/identifypaste.h"
 #include "text/error.h"
@@ -17,19 +20,49 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
+/// A capture done on the worker: what it did, and the capture file it wrote already read into
+/// lines and an index, so that the window only takes them up.
+struct CaptureWork
+{
+    CaptureOutcome outcome;
+    CombinedBase::ScannedCapture scanned;
+};
+
 namespace {
 
-/// Captures records into the capture file, each compared with the staff base's record of its
-/// item when the capture file has none.
-CaptureOutcome captureBesideStaffBase(const QString &path, const QList<IdentifiedRecord> &records,
-                                      const StaffBase &staff)
+/// The staff base's record of each item of `records`, looked up on the window's thread: the
+/// worker then reads nothing of the window's.
+QHash<QString, QStringList> staffRecordsOf(const QList<IdentifiedRecord> &records,
+                                           const StaffBase &staff)
 {
-    return captureRecords(path, records,
-                          [&staff](QStringView name) { return staffRecordNamed(staff, name); });
+    QHash<QString, QStringList> found;
+    for (const IdentifiedRecord &record : records)
+        found.insert(itemNameKey(record.name), staffRecordNamed(staff, record.name));
+    return found;
 }
+
+/// Captures records into the capture file, each compared with the staff base's record of its
+/// item when the capture file has none, and scans the file written.
+CaptureWork captureBesideStaffBase(const QString &path, const QList<IdentifiedRecord> &records,
+                                   const QHash<QString, QStringList> &staffRecords,
+                                   const StopToken &stop)
+{
+    CaptureWork work;
+    work.outcome = captureRecords(
+        path, records,
+        [&staffRecords](QStringView name) { return staffRecords.value(itemNameKey(name)); }, stop);
+    if (work.outcome.written)
+        work.scanned = CombinedBase::scanCaptureText(work.outcome.fileText);
+    return work;
+}
+
+constexpr QStringView kWritingNow = u"В базу: запись в файл staff-new.hjt…";
 
 /// The items of a capture as «Отменить» and «Вернуть» say them: a few by name, each once;
 /// more as their count.
@@ -75,15 +108,19 @@ quint64 CapturePart::redoableStep() const
 void CapturePart::readCaptureFile()
 {
     m_captureWatch->watch(m_captureFilePath);
+    ++m_captureGeneration;
     m_context.reportErrors(
         [this] { m_context.base.setCaptureText(readCaptureFileText(m_captureFilePath)); });
     m_context.setItemIndex(m_context.base.index());
 }
 
+CapturePart::~CapturePart() = default;
+
 void CapturePart::takeUpCaptureText(QString text)
 {
     // The file as written is the one loaded: the watch does not read it again.
     m_captureWatch->watch(m_captureFilePath);
+    ++m_captureGeneration;
     m_context.base.setCaptureText(std::move(text));
     m_context.setItemIndex(m_context.base.index());
 }
@@ -92,8 +129,38 @@ void CapturePart::rereadChangedCaptureFile()
 {
     if (m_host.baseLoadPending())
         return; // the load reads the capture file when it is taken up
-    readCaptureFile();
-    emit baseChanged();
+    if (m_reading) {
+        m_readAgain = true; // the file changed again while it was read
+        return;
+    }
+    // Read and scanned on a worker: an outliner that saves a large capture file never holds
+    // the window.
+    const quint64 generation = m_captureGeneration;
+    m_reading = std::make_unique<BackgroundTask<CombinedBase::ScannedCapture>>(
+        [path = m_captureFilePath] {
+            return CombinedBase::scanCaptureText(readCaptureFileText(path));
+        },
+        this, [this, generation] { finishCaptureRead(generation); });
+}
+
+void CapturePart::finishCaptureRead(quint64 generation)
+{
+    if (!m_reading || !m_reading->isReady())
+        return;
+    const std::unique_ptr<BackgroundTask<CombinedBase::ScannedCapture>> reading = std::move(
+        m_reading);
+    // A capture or its undo took up the file it wrote meanwhile: this read may be older.
+    const bool current = generation == m_captureGeneration;
+    m_context.reportErrors([&] {
+        CombinedBase::ScannedCapture scanned = reading->take();
+        if (!current)
+            return;
+        m_context.base.setScannedCapture(std::move(scanned));
+        m_context.setItemIndex(m_context.base.index());
+        emit baseChanged();
+    });
+    if (std::exchange(m_readAgain, false) || !current)
+        rereadChangedCaptureFile();
 }
 
 void CapturePart::captureFromClipboard()
@@ -114,9 +181,20 @@ void CapturePart::captureFromClipboard()
                         u"опознанные предметы. База стафа не изменяется; выберите другую "
                         u"базу стафа."_s.arg(QDir::toNativeSeparators(m_captureFilePath)));
 
-    const BusyCursor busy;
-    const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, paste.records,
-                                                          m_context.base.staff());
+    if (m_writing) {
+        m_context.services().announce(u"В базу: предыдущая запись ещё идёт"_s);
+        return;
+    }
+    const QHash<QString, QStringList> staffRecords = staffRecordsOf(paste.records,
+                                                                    m_context.base.staff());
+    std::optional<CaptureWork> work = runCaptureWork(
+        [path = m_captureFilePath, &paste, &staffRecords](const StopToken &stop) {
+            return captureBesideStaffBase(path, paste.records, staffRecords, stop);
+        },
+        true);
+    if (!work)
+        return; // stopped before anything was written
+    const CaptureOutcome &outcome = work->outcome;
     if (outcome.written) {
         QStringList names;
         for (const CaptureStep::Item &item : outcome.step.items)
@@ -125,15 +203,35 @@ void CapturePart::captureFromClipboard()
                                     m_context.nextFileStep()};
         emit historyChanged();
     }
+    if (outcome.written) {
+        takeUpScannedCapture(std::move(work->scanned));
+        emit baseChanged();
+    }
     showCaptureOutcome(outcome);
+}
+
+std::optional<CaptureWork> CapturePart::runCaptureWork(
+    const std::function<CaptureWork(const StopToken &)> &work, bool cancellable)
+{
+    m_writing = true;
+    const auto done = qScopeGuard([this] { m_writing = false; });
+    const BusyCursor busy;
+    return runWithProgress<CaptureWork>(m_window, m_context.services(), kWritingNow.toString(),
+                                        cancellable, work, false);
+}
+
+void CapturePart::takeUpScannedCapture(CombinedBase::ScannedCapture scanned)
+{
+    // The file as written is the one loaded: the watch does not read it again, and a read of
+    // an older file still under way is dropped.
+    m_captureWatch->watch(m_captureFilePath);
+    ++m_captureGeneration;
+    m_context.base.setScannedCapture(std::move(scanned));
+    m_context.setItemIndex(m_context.base.index());
 }
 
 void CapturePart::showCaptureOutcome(const CaptureOutcome &outcome)
 {
-    if (outcome.written) {
-        takeUpCaptureText(outcome.fileText);
-        emit baseChanged();
-    }
     const QList<CapturedItem> &items = outcome.items;
     QStringList changes;
     QString spoken;
@@ -194,18 +292,28 @@ bool CapturePart::undoLastCapture()
             m_lastCapture.reset();
         return false;
     }
-    QString text;
+    if (m_writing)
+        return false;
+    std::optional<CaptureWork> work;
     try {
-        text = undoCapture(m_captureFilePath, m_lastCapture->step);
+        work = runCaptureWork(
+            [path = m_captureFilePath, step = m_lastCapture->step](const StopToken &stop) {
+                CaptureWork undone;
+                undone.scanned = CombinedBase::scanCaptureText(undoCapture(path, step, stop));
+                return undone;
+            },
+            false);
     } catch (...) {
         // Nothing was taken back: the capture can still be, once the file can be written.
         readCaptureFile();
         emit baseChanged();
         throw;
     }
+    if (!work)
+        return false;
     m_lastCapture->undone = true;
     emit historyChanged();
-    takeUpCaptureText(text);
+    takeUpScannedCapture(std::move(work->scanned));
     emit baseChanged();
     m_context.services().announce(u"Отменено: В базу, "_s
                                   + capturedNamesSpoken(m_lastCapture->names));
@@ -219,11 +327,21 @@ bool CapturePart::redoLastCapture()
             m_lastCapture.reset();
         return false;
     }
+    if (m_writing)
+        return false;
     QList<IdentifiedRecord> records;
     for (const CaptureStep::Item &item : m_lastCapture->step.items)
         records.append({item.name, item.after});
-    const CaptureOutcome outcome = captureBesideStaffBase(m_captureFilePath, records,
-                                                          m_context.base.staff());
+    const QHash<QString, QStringList> staffRecords = staffRecordsOf(records,
+                                                                    m_context.base.staff());
+    std::optional<CaptureWork> work = runCaptureWork(
+        [path = m_captureFilePath, &records, &staffRecords](const StopToken &stop) {
+            return captureBesideStaffBase(path, records, staffRecords, stop);
+        },
+        false);
+    if (!work)
+        return false;
+    const CaptureOutcome &outcome = work->outcome;
     m_lastCapture->undone = false;
     if (outcome.written)
         m_lastCapture->step = outcome.step;
@@ -231,7 +349,7 @@ bool CapturePart::redoLastCapture()
         m_lastCapture.reset();
     emit historyChanged();
     if (outcome.written) {
-        takeUpCaptureText(outcome.fileText);
+        takeUpScannedCapture(std::move(work->scanned));
         emit baseChanged();
     }
     m_context.services().announce(u"Возвращено: В базу, "_s

@@ -4,16 +4,22 @@
 // together with the staff base; the capture file followed on disk; and «Отменить» and
 // «Вернуть» right after a capture, which take it back and make it again.
 
+#include "base/combinedbase.h"
 #include "capture/capturefile.h"
+#include "text/stoptoken.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+template<class Result>
+class BackgroundTask;
 class BaseFileWatch;
+struct CaptureWork;
 class QAction;
 class QWidget;
 class WindowContext;
@@ -37,6 +43,7 @@ public:
     /// The capture file is `staff-new.hjt` in the working folder at the time. `window` holds
     /// the command's key and is the parent of the change window.
     CapturePart(WindowContext &context, Host host, QWidget *window);
+    ~CapturePart() override;
 
     /// "В базу" (Shift+F2, window-wide).
     QAction *captureAction = nullptr;
@@ -69,7 +76,13 @@ signals:
     void historyChanged();
 
 private:
+    /// Runs a capture, its undo or its redo on a worker, the window answering meanwhile; a
+    /// progress window shows when it takes long. None when it was stopped.
+    std::optional<CaptureWork> runCaptureWork(
+        const std::function<CaptureWork(const StopToken &)> &work, bool cancellable);
+    void takeUpScannedCapture(CombinedBase::ScannedCapture scanned);
     void rereadChangedCaptureFile();
+    void finishCaptureRead(quint64 generation);
     void showCaptureOutcome(const CaptureOutcome &outcome);
     bool lastCaptureUndoable() const;
     bool lastCaptureRedoable() const;
@@ -92,4 +105,11 @@ private:
     QString m_captureFilePath;
     BaseFileWatch *m_captureWatch = nullptr;
     std::optional<LastCapture> m_lastCapture;
+    /// A capture, undo or redo is being written: another waits for it.
+    bool m_writing = false;
+    /// The read of the capture file after another program saved it, on a worker.
+    std::unique_ptr<BackgroundTask<CombinedBase::ScannedCapture>> m_reading;
+    bool m_readAgain = false;
+    /// Counts the capture files taken up from a write: a read begun before is older.
+    quint64 m_captureGeneration = 0;
 };

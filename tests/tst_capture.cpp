@@ -625,6 +625,72 @@ private slots:
         QCOMPARE(fileBytes(path()), cp1251(base + itemNode(u"длинный меч"_s, {note})));
     }
 
+    /// Undo after the player reshaped the outline: a node of the player's own hung under the
+    /// captured node keeps its parent, a renamed node keeps its title, a moved node is still
+    /// found; only the capture's lines leave.
+    void undoRespectsTheTree_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("before");   // the captured node's place as the player left it
+        QTest::addColumn<QString>("expected"); // what undo leaves there
+        const QString child = u"dt=Text\r\n<node>\r\nгде взять\r\n2\r\nу кузнеца\r\n"
+                              u"<end node> 5P9i0s8y19Z\r\n"_s;
+        const QString ring = itemNode(u"кольцо ветра"_s, kRing);
+        QTest::newRow("a child node added")
+            << u"child"_s << itemNode(u"длинный меч"_s, kSword) + child
+            << itemNode(u"длинный меч"_s, {}) + child;
+        QTest::newRow("the title renamed")
+            << u"renamed"_s << itemNode(u"меч (мой)"_s, kSword) << itemNode(u"меч (мой)"_s, {});
+        QTest::newRow("moved above another node")
+            << u"moved"_s << itemNode(u"длинный меч"_s, kSword) + ring << ring;
+        QTest::newRow("left alone")
+            << u"none"_s << ring + itemNode(u"длинный меч"_s, kSword) << ring;
+    }
+    void undoRespectsTheTree()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, before);
+        QFETCH(QString, expected);
+        writeBytes(path(), cp1251(fileWith(itemNode(u"кольцо ветра"_s, kRing))));
+        const CaptureOutcome captured = capture(path(), {kSword});
+        QVERIFY(captured.written);
+        writeBytes(path(), cp1251(fileWith(before)));
+        undoCapture(path(), captured.step);
+        const QString left = decodeText(fileBytes(path())).text;
+        QCOMPARE(left, fileWith(expected));
+        // Whatever is left is a whole outline: every depth at most one below its parent's.
+        const QList<TreePadNode> nodes = treePadNodes(left);
+        for (qsizetype k = 1; k < nodes.size(); ++k)
+            QVERIFY(nodes.at(k).depth.toInt() <= nodes.at(k - 1).depth.toInt() + 1);
+    }
+
+    /// A capture keeps the file's own line ends, in the node it changes and in the nodes it
+    /// adds; undo takes them away the same way.
+    void lineEndsKept_data()
+    {
+        QTest::addColumn<QString>("lineBreak");
+        QTest::newRow("CR LF") << u"\r\n"_s;
+        QTest::newRow("LF") << u"\n"_s;
+        QTest::newRow("CR") << u"\r"_s;
+    }
+    void lineEndsKept()
+    {
+        QFETCH(QString, lineBreak);
+        const auto withBreaks = [&lineBreak](QString text) {
+            return text.replace(u"\r\n"_s, lineBreak);
+        };
+        const QString note = u"моя заметка"_s;
+        const QString start = fileWith(itemNode(u"длинный меч"_s, kSword + QStringList{note}));
+        writeBytes(path(), cp1251(withBreaks(start)));
+        const CaptureOutcome updated = capture(path(), {kSwordNew, kRing});
+        QVERIFY(updated.written);
+        const QString expected = fileWith(itemNode(u"длинный меч"_s, kSwordNew + QStringList{note})
+                                          + itemNode(u"кольцо ветра"_s, kRing));
+        QCOMPARE(fileBytes(path()), cp1251(withBreaks(expected)));
+        undoCapture(path(), updated.step);
+        QCOMPARE(fileBytes(path()), cp1251(withBreaks(start)));
+    }
+
     /// A capture or an undo that cannot be written leaves both files as they were and says
     /// so: on a full disk, and on a disk that became read-only.
     void failedWritesChangeNothing()

@@ -18,6 +18,11 @@
 #include <algorithm>
 #include <functional>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -284,6 +289,72 @@ private slots:
                 QCOMPARE(fileBytes(QDir(backups()).filePath(name)), QByteArray("taken"));
         }
     }
+
+    /// A merge that is refused (the base saved by another program meanwhile) leaves the
+    /// backups as they were: no copy added, the oldest not deleted. Two bases of one name in
+    /// different folders keep backups apart: merges into one never delete the other's.
+    void backupsOnlyWithTheStep()
+    {
+        QVERIFY(writeBytes(basePath(), cp1251(baseText())));
+        QVERIFY(writeBytes(clanPath(), cp1251(treePad(node(u"шлем"_s, 0, kHelmet)))));
+        QVERIFY(QDir().mkpath(backups()));
+        const QString stem = backupStemOf(basePath());
+        for (int k = 0; k < keptBackups; ++k)
+            QVERIFY(writeBytes(QDir(backups()).filePath(
+                                   stem + u".20200101-0000%1.hjt"_s.arg(k, 2, 10, QChar(u'0'))),
+                               "old"));
+        const QStringList before = backupNames();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const PreparedMerge prepared = prepare();
+            QVERIFY(writeBytes(basePath(), cp1251(baseText() + node(u"новое"_s, 0, {}))));
+            errorOf([&] { writeMerge(prepared, takeAll(prepared.plan), working()); });
+            QVERIFY(writeBytes(basePath(), cp1251(baseText())));
+        }
+        QCOMPARE(backupNames(), before);
+
+        // Another «staff.hjt» in another folder, merged into eleven times.
+        const QString otherFolder = m_dir->filePath(u"второй"_s);
+        QVERIFY(QDir().mkpath(otherFolder));
+        const QString otherBase = otherFolder + u"/staff.hjt"_s;
+        QVERIFY(backupStemOf(otherBase) != stem);
+        QVERIFY(writeBytes(otherBase, cp1251(baseText())));
+        for (int k = 0; k <= keptBackups; ++k) {
+            // Each time the clan has an item new to the base.
+            QVERIFY(writeBytes(
+                clanPath(),
+                cp1251(treePad(
+                    node(u"шлем"_s, 0, {u"Предмет 'шлем %1', Тип предмета: БРОНЯ"_s.arg(k)})))));
+            const PreparedMerge prepared = prepareMerge(otherBase, clanPath(), working(), false);
+            writeMerge(prepared, takeAll(prepared.plan), working());
+        }
+        for (const QString &name : before)
+            QVERIFY2(backupNames().contains(name), qPrintable(name));
+        const QStringList all = backupNames();
+        QCOMPARE(std::count_if(
+                     all.cbegin(), all.cend(),
+                     [&](const QString &name) { return name.startsWith(backupStemOf(otherBase)); }),
+                 qsizetype(keptBackups));
+    }
+
+#ifdef Q_OS_UNIX
+    /// A read-only base merged by an administrator stays read-only.
+    void readOnlyBaseStaysReadOnly()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only an administrator writes a read-only file");
+        QVERIFY(writeBytes(basePath(), cp1251(baseText())));
+        QVERIFY(writeBytes(clanPath(), cp1251(treePad(node(u"шлем"_s, 0, kHelmet)))));
+        QVERIFY(QFile::setPermissions(basePath(),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const PreparedMerge prepared = prepare();
+        const MergeStep step = writeMerge(prepared, takeAll(prepared.plan), working());
+        QVERIFY(step.baseAfter != step.baseBefore);
+        QCOMPARE(fileBytes(basePath()), step.baseAfter);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(basePath()).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0444);
+    }
+#endif
 
     /// The base changed after it was read for the merge (an outliner saved it): nothing is
     /// written over it, and neither the stored copy nor anything else is written.

@@ -12,6 +12,7 @@ void CombinedBase::setStaffBase(StaffBase lines, ItemIndex index)
 {
     m_staff = std::move(lines);
     m_staffIndex = std::move(index);
+    ++m_staffGeneration;
     combine();
 }
 

@@ -47,6 +47,9 @@ public:
     void setScannedCapture(ScannedCapture scanned);
 
     const StaffBase &staff() const { return m_staff; }
+    /// Counts the staff bases set: a base combined on another thread from a copy of this one
+    /// can replace it only while the staff base is still the same.
+    quint64 staffGeneration() const { return m_staffGeneration; }
     /// The staff base's own line count, headers and emptiness, as the window asked them of
     /// the staff base alone before the capture file was read beside it.
     qsizetype lineCount() const { return m_staff.lineCount(); }
@@ -85,4 +88,5 @@ private:
     QHash<QString, QString> m_capturedSpelling;
     qsizetype m_aliasRows = 0;
     ItemIndex m_index;
+    quint64 m_staffGeneration = 0;
 };

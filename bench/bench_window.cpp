@@ -19,11 +19,14 @@
 #include "list/parser.h"
 #include "packets/packets.h"
 #include "text/textfile.h"
+#include "treepad/treepad.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDevice>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -31,8 +34,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -480,6 +485,142 @@ void registerListWork(const SuiteConfig &config, int items)
         benchmark::kMillisecond);
 }
 
+/// Measures how long the window takes to answer a key while something runs: another thread
+/// posts a key press to the window every few milliseconds, as a player's keyboard would, and
+/// each is timed from its posting to the window's event loop handing it on.
+class AnswerProbe : public QObject
+{
+public:
+    explicit AnswerProbe(QWidget *window) : m_window(window)
+    {
+        // A key event asks for the keyboard device, which is made once, on this thread.
+        QInputDevice::primaryKeyboard();
+        qApp->installEventFilter(this);
+        m_poster = std::thread([this] {
+            while (!m_stop.load()) {
+                const qint64 posted = nowMicroseconds();
+                m_posted.fetch_add(1);
+                QCoreApplication::postEvent(m_window,
+                                            new QKeyEvent(QEvent::KeyRelease, Qt::Key_F20,
+                                                          Qt::NoModifier, QString::number(posted)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            }
+        });
+    }
+    ~AnswerProbe() override
+    {
+        finish();
+        qApp->removeEventFilter(this);
+    }
+    /// Stops posting and lets the keys still queued arrive.
+    void finish()
+    {
+        if (!m_poster.joinable())
+            return;
+        m_stop = true;
+        m_poster.join();
+        settle();
+    }
+    /// The longest wait of a key, in seconds, and how many keys were answered.
+    double longestWait() const { return double(m_longest) / 1e6; }
+    int answered() const { return m_answered; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::KeyRelease
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F20) {
+            const qint64 posted = static_cast<QKeyEvent *>(event)->text().toLongLong();
+            m_longest = std::max(m_longest, nowMicroseconds() - posted);
+            ++m_answered;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static qint64 nowMicroseconds()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   Clock::now().time_since_epoch())
+            .count();
+    }
+
+    QWidget *m_window;
+    std::thread m_poster;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_posted = 0;
+    qint64 m_longest = 0;
+    int m_answered = 0;
+};
+
+/// A capture file of about `megabytes` MB: item nodes of ten lines each, as years of «В базу»
+/// leave one.
+QByteArray largeCaptureFile(int megabytes)
+{
+    QString text = newTreePadText(u"Опознанные предметы");
+    for (int k = 0; text.size() < qsizetype(megabytes) * 1024 * 1024; ++k) {
+        const QString name = u"старая вещь %1"_s.arg(k);
+        QStringList lines{u"Предмет '%1', Тип предмета: БРОНЯ"_s.arg(name)};
+        for (int line = 0; line < 9; ++line)
+            lines.append(
+                u"Свойство %1: значение, которое игра печатает для вещи %2"_s.arg(line).arg(k));
+        text += treePadNodeText(name, u"1", lines);
+    }
+    return encodeText(text, TextEncoding::Ansi);
+}
+
+void registerCaptureAnswer(const SuiteConfig &config, int items)
+{
+    // «В базу» of 200 items into a capture file of 50 MB (the smoke run: 2 MB): the time
+    // reported is the longest a key waited for the window meanwhile; "capture_ms" the capture.
+    const int megabytes = config.smoke ? 2 : 50;
+    addWindow(
+        config, u"window/capture_answer/%1MB"_s.arg(megabytes), items,
+        [megabytes](benchmark::State &state, WindowFixture &f) {
+            const QByteArray large = largeCaptureFile(megabytes);
+            QString paste;
+            const StaffBase &staff = f.form().context().base.staff();
+            for (const QString &name : spreadNames(f.form().context().itemIndex, 200, 7)) {
+                const QStringList record = staffRecordNamed(staff, name);
+                if (!record.isEmpty())
+                    paste += record.join(u"\r\n"_s) + u"\r\nзаряды 3\r\n\r\n"_s;
+            }
+            f.services().clipboard = paste;
+            const QString capture = f.form().capture().captureFilePath();
+            double captureSeconds = 0;
+            int answered = 0;
+            for (auto _ : state) {
+                QFile::remove(writtenRecordsPath(capture));
+                QFile file(capture);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    || file.write(large) != large.size()) {
+                    state.SkipWithError("the capture file could not be written");
+                    break;
+                }
+                file.close();
+                f.form().capture().readCaptureFile();
+                settle();
+                AnswerProbe probe(&f.form());
+                const auto start = Clock::now();
+                f.form().capture().captureFromClipboard();
+                settle();
+                captureSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+                probe.finish();
+                for (QWidget *view : f.form().findChildren<CaptureView *>())
+                    view->close();
+                state.SetIterationTime(probe.longestWait());
+                answered = probe.answered();
+            }
+            state.counters["capture_ms"] = captureSeconds * 1e3;
+            state.counters["keys"] = answered;
+            QFile::remove(capture);
+            QFile::remove(writtenRecordsPath(capture));
+            f.form().capture().readCaptureFile();
+        },
+        benchmark::kMillisecond);
+}
+
 /// From constructing the window (its start-up loads the base and list.txt) to its first
 /// shown frame.
 void registerStartUp(const SuiteConfig &config, int items)
@@ -518,8 +659,10 @@ void registerWindowBenchmarks(const SuiteConfig &config)
 {
     for (int items : config.sizes)
         registerClicks(config, items);
-    if (!config.sizes.isEmpty())
+    if (!config.sizes.isEmpty()) {
         registerListWork(config, config.sizes.last());
+        registerCaptureAnswer(config, config.sizes.first());
+    }
     // The start-up of the 1,000,000-item base is left to the probe: each of its runs takes
     // seconds.
     for (int items : config.sizes) {

@@ -26,12 +26,12 @@
 
 using namespace Qt::StringLiterals;
 
-/// A capture done on the worker: what it did, and the capture file it wrote already read into
-/// lines and an index, so that the window only takes them up.
+/// A capture done on the worker: what it did, and the bases combined anew with the capture
+/// file it wrote, so that the window only takes them up.
 struct CaptureWork
 {
     CaptureOutcome outcome;
-    CombinedBase::ScannedCapture scanned;
+    std::optional<CombinedBase> combined;
 };
 
 namespace {
@@ -47,18 +47,27 @@ QHash<QString, QStringList> staffRecordsOf(const QList<IdentifiedRecord> &record
     return found;
 }
 
+/// `base` (a copy of the window's, whose data it shares) with the capture file's text, read
+/// into lines and an index and combined with the staff base: the work of taking up a capture
+/// file, done off the window's thread.
+CombinedBase combinedWith(CombinedBase base, QString captureText)
+{
+    base.setScannedCapture(CombinedBase::scanCaptureText(std::move(captureText)));
+    return base;
+}
+
 /// Captures records into the capture file, each compared with the staff base's record of its
-/// item when the capture file has none, and scans the file written.
+/// item when the capture file has none, and combines the file written with the staff base.
 CaptureWork captureBesideStaffBase(const QString &path, const QList<IdentifiedRecord> &records,
                                    const QHash<QString, QStringList> &staffRecords,
-                                   const StopToken &stop)
+                                   const CombinedBase &base, const StopToken &stop)
 {
     CaptureWork work;
     work.outcome = captureRecords(
         path, records,
         [&staffRecords](QStringView name) { return staffRecords.value(itemNameKey(name)); }, stop);
     if (work.outcome.written)
-        work.scanned = CombinedBase::scanCaptureText(work.outcome.fileText);
+        work.combined = combinedWith(base, work.outcome.fileText);
     return work;
 }
 
@@ -136,9 +145,9 @@ void CapturePart::rereadChangedCaptureFile()
     // Read and scanned on a worker: an outliner that saves a large capture file never holds
     // the window.
     const quint64 generation = m_captureGeneration;
-    m_reading = std::make_unique<BackgroundTask<CombinedBase::ScannedCapture>>(
-        [path = m_captureFilePath] {
-            return CombinedBase::scanCaptureText(readCaptureFileText(path));
+    m_reading = std::make_unique<BackgroundTask<CombinedBase>>(
+        [path = m_captureFilePath, base = m_context.base] {
+            return combinedWith(base, readCaptureFileText(path));
         },
         this, [this, generation] { finishCaptureRead(generation); });
 }
@@ -147,16 +156,14 @@ void CapturePart::finishCaptureRead(quint64 generation)
 {
     if (!m_reading || !m_reading->isReady())
         return;
-    const std::unique_ptr<BackgroundTask<CombinedBase::ScannedCapture>> reading = std::move(
-        m_reading);
+    const std::unique_ptr<BackgroundTask<CombinedBase>> reading = std::move(m_reading);
     // A capture or its undo took up the file it wrote meanwhile: this read may be older.
     const bool current = generation == m_captureGeneration;
     m_context.reportErrors([&] {
-        CombinedBase::ScannedCapture scanned = reading->take();
+        CombinedBase combined = reading->take();
         if (!current)
             return;
-        m_context.base.setScannedCapture(std::move(scanned));
-        m_context.setItemIndex(m_context.base.index());
+        takeUpCombined(std::move(combined));
         emit baseChanged();
     });
     if (std::exchange(m_readAgain, false) || !current)
@@ -188,8 +195,9 @@ void CapturePart::captureFromClipboard()
     const QHash<QString, QStringList> staffRecords = staffRecordsOf(paste.records,
                                                                     m_context.base.staff());
     std::optional<CaptureWork> work = runCaptureWork(
-        [path = m_captureFilePath, &paste, &staffRecords](const StopToken &stop) {
-            return captureBesideStaffBase(path, paste.records, staffRecords, stop);
+        [path = m_captureFilePath, &paste, &staffRecords,
+         base = m_context.base](const StopToken &stop) {
+            return captureBesideStaffBase(path, paste.records, staffRecords, base, stop);
         },
         true);
     if (!work)
@@ -204,7 +212,7 @@ void CapturePart::captureFromClipboard()
         emit historyChanged();
     }
     if (outcome.written) {
-        takeUpScannedCapture(std::move(work->scanned));
+        takeUpCombined(std::move(*work->combined));
         emit baseChanged();
     }
     showCaptureOutcome(outcome);
@@ -220,13 +228,16 @@ std::optional<CaptureWork> CapturePart::runCaptureWork(
                                         cancellable, work, false);
 }
 
-void CapturePart::takeUpScannedCapture(CombinedBase::ScannedCapture scanned)
+void CapturePart::takeUpCombined(CombinedBase combined)
 {
     // The file as written is the one loaded: the watch does not read it again, and a read of
     // an older file still under way is dropped.
     m_captureWatch->watch(m_captureFilePath);
     ++m_captureGeneration;
-    m_context.base.setScannedCapture(std::move(scanned));
+    if (combined.staffGeneration() == m_context.base.staffGeneration())
+        m_context.base = std::move(combined);
+    else // the staff base was read again meanwhile: the capture file goes over the new one
+        m_context.base.setScannedCapture({combined.captured(), combined.capturedIndex()});
     m_context.setItemIndex(m_context.base.index());
 }
 
@@ -297,9 +308,10 @@ bool CapturePart::undoLastCapture()
     std::optional<CaptureWork> work;
     try {
         work = runCaptureWork(
-            [path = m_captureFilePath, step = m_lastCapture->step](const StopToken &stop) {
+            [path = m_captureFilePath, step = m_lastCapture->step,
+             base = m_context.base](const StopToken &stop) {
                 CaptureWork undone;
-                undone.scanned = CombinedBase::scanCaptureText(undoCapture(path, step, stop));
+                undone.combined = combinedWith(base, undoCapture(path, step, stop));
                 return undone;
             },
             false);
@@ -313,7 +325,7 @@ bool CapturePart::undoLastCapture()
         return false;
     m_lastCapture->undone = true;
     emit historyChanged();
-    takeUpScannedCapture(std::move(work->scanned));
+    takeUpCombined(std::move(*work->combined));
     emit baseChanged();
     m_context.services().announce(u"Отменено: В базу, "_s
                                   + capturedNamesSpoken(m_lastCapture->names));
@@ -335,8 +347,9 @@ bool CapturePart::redoLastCapture()
     const QHash<QString, QStringList> staffRecords = staffRecordsOf(records,
                                                                     m_context.base.staff());
     std::optional<CaptureWork> work = runCaptureWork(
-        [path = m_captureFilePath, &records, &staffRecords](const StopToken &stop) {
-            return captureBesideStaffBase(path, records, staffRecords, stop);
+        [path = m_captureFilePath, &records, &staffRecords,
+         base = m_context.base](const StopToken &stop) {
+            return captureBesideStaffBase(path, records, staffRecords, base, stop);
         },
         false);
     if (!work)
@@ -349,7 +362,7 @@ bool CapturePart::redoLastCapture()
         m_lastCapture.reset();
     emit historyChanged();
     if (outcome.written) {
-        takeUpScannedCapture(std::move(work->scanned));
+        takeUpCombined(std::move(*work->combined));
         emit baseChanged();
     }
     m_context.services().announce(u"Возвращено: В базу, "_s

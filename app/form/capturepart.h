@@ -80,7 +80,8 @@ private:
     /// progress window shows when it takes long. None when it was stopped.
     std::optional<CaptureWork> runCaptureWork(
         const std::function<CaptureWork(const StopToken &)> &work, bool cancellable);
-    void takeUpScannedCapture(CombinedBase::ScannedCapture scanned);
+    /// The bases combined anew with the capture file become the window's.
+    void takeUpCombined(CombinedBase combined);
     void rereadChangedCaptureFile();
     void finishCaptureRead(quint64 generation);
     void showCaptureOutcome(const CaptureOutcome &outcome);
@@ -108,7 +109,7 @@ private:
     /// A capture, undo or redo is being written: another waits for it.
     bool m_writing = false;
     /// The read of the capture file after another program saved it, on a worker.
-    std::unique_ptr<BackgroundTask<CombinedBase::ScannedCapture>> m_reading;
+    std::unique_ptr<BackgroundTask<CombinedBase>> m_reading;
     bool m_readAgain = false;
     /// Counts the capture files taken up from a write: a read begun before is older.
     quint64 m_captureGeneration = 0;

@@ -122,7 +122,6 @@ public:
         for (qsizetype k = 0; k < nodes.size(); ++k) {
             Node node;
             node.place = k;
-            node.lines = m_treePad.nodeLines(nodes.at(k));
             m_nodes.append(std::move(node));
             indexNames(m_nodes.size() - 1);
         }
@@ -147,7 +146,7 @@ public:
             const Node &node = m_nodes.at(k);
             if (node.removed)
                 continue;
-            const qsizetype header = headerIn(node.lines, name);
+            const qsizetype header = headerIn(lines(k), name);
             if (header < 0)
                 continue;
             if (sameItemName(titleOf(node), name))
@@ -158,7 +157,14 @@ public:
         return first;
     }
 
-    const QList<QStringView> &lines(qsizetype node) const { return m_nodes.at(node).lines; }
+    /// The node's text lines as they stand: those of the text read are cut from it when asked
+    /// for, so that a large file is not held twice.
+    QList<QStringView> lines(qsizetype node) const
+    {
+        const Node &n = m_nodes.at(node);
+        return n.edited || n.place < 0 ? n.lines
+                                       : m_treePad.nodeLines(m_treePad.nodes().at(n.place));
+    }
 
     void setLines(qsizetype node, QStringList lines)
     {
@@ -300,7 +306,7 @@ private:
 
     void indexNames(qsizetype node)
     {
-        for (QStringView line : m_nodes.at(node).lines) {
+        for (QStringView line : lines(node)) {
             const QStringView name = identifyHeaderName(line);
             if (name.isEmpty())
                 continue;

@@ -2,12 +2,12 @@
 
 #include "text/error.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
@@ -88,9 +88,96 @@ QString writeFailureReason(const QFile &file, int error)
 
 } // namespace
 
+namespace {
+
+/// A fast 128-bit digest of bytes, fed piece by piece: two lanes of 64-bit multiply and
+/// rotate over eight bytes at a time, the length folded in at the end. It tells a file changed
+/// by another program from the one read (chance, not an adversary, is what it guards against),
+/// at the speed of reading the file from memory.
+class FastDigest
+{
+public:
+    void add(QByteArrayView bytes)
+    {
+        const char *p = bytes.data();
+        qsizetype n = bytes.size();
+        m_size += n;
+        // Bytes left over from the last piece first, to keep eight-byte words whole.
+        while (m_pendingCount > 0 && m_pendingCount < 8 && n > 0) {
+            m_pending[m_pendingCount++] = *p++;
+            --n;
+        }
+        if (m_pendingCount == 8) {
+            mix(load(m_pending));
+            m_pendingCount = 0;
+        }
+        for (; n >= 8; p += 8, n -= 8)
+            mix(load(p));
+        while (n > 0) {
+            m_pending[m_pendingCount++] = *p++;
+            --n;
+        }
+    }
+    QByteArray result() const
+    {
+        quint64 a = m_a;
+        quint64 b = m_b;
+        if (m_pendingCount > 0) {
+            char last[8] = {};
+            std::memcpy(last, m_pending, size_t(m_pendingCount));
+            const quint64 word = load(last);
+            a = round(a, word);
+            b = round(b, word ^ 0x9E3779B97F4A7C15ULL);
+        }
+        a = finish(a ^ quint64(m_size));
+        b = finish(b + quint64(m_size) * 0xC2B2AE3D27D4EB4FULL);
+        QByteArray out(16, Qt::Uninitialized);
+        std::memcpy(out.data(), &a, 8);
+        std::memcpy(out.data() + 8, &b, 8);
+        return out;
+    }
+
+private:
+    static quint64 load(const char *p)
+    {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        return word;
+    }
+    static quint64 round(quint64 lane, quint64 word)
+    {
+        lane ^= word * 0x87C37B91114253D5ULL;
+        lane = (lane << 31) | (lane >> 33);
+        return lane * 0x4CF5AD432745937FULL + 0x52DCE729;
+    }
+    static quint64 finish(quint64 x)
+    {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDULL;
+        x ^= x >> 33;
+        x *= 0xC4CEB9FE1A85EC53ULL;
+        return x ^ (x >> 33);
+    }
+    void mix(quint64 word)
+    {
+        m_a = round(m_a, word);
+        m_b = round(m_b ^ 0x9E3779B97F4A7C15ULL, word + m_a);
+    }
+
+    quint64 m_a = 0x6A09E667F3BCC908ULL;
+    quint64 m_b = 0xBB67AE8584CAA73BULL;
+    qint64 m_size = 0;
+    char m_pending[8] = {};
+    int m_pendingCount = 0;
+};
+
+} // namespace
+
 FileDigest digestOf(QByteArrayView bytes)
 {
-    return FileDigest{bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)};
+    FastDigest digest;
+    digest.add(bytes);
+    return FileDigest{bytes.size(), digest.result()};
 }
 
 std::optional<FileDigest> digestOfFile(const QString &path)
@@ -101,7 +188,7 @@ std::optional<FileDigest> digestOfFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TarnError(cannotOpenFileMessage(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    FastDigest hash;
     QByteArray piece(1 << 20, Qt::Uninitialized);
     qint64 size = 0;
     for (;;) {
@@ -110,7 +197,7 @@ std::optional<FileDigest> digestOfFile(const QString &path)
             throw TarnError(cannotOpenFileMessage(path, file.errorString()));
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(piece.constData(), qsizetype(got)));
+        hash.add(QByteArrayView(piece.constData(), qsizetype(got)));
         size += got;
     }
     return FileDigest{size, hash.result()};

@@ -15,7 +15,7 @@
 struct FileDigest
 {
     qint64 size = 0;
-    QByteArray sha1;
+    QByteArray hash; ///< FastDigest's 16 bytes
     bool operator==(const FileDigest &) const = default;
 };
 

@@ -3,7 +3,6 @@
 #include "filestep/fileplace.h"
 #include "text/error.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +55,7 @@ QJsonValue digestJson(const std::optional<FileDigest> &digest)
     if (!digest)
         return QJsonValue::Null;
     return QJsonObject{{u"size"_s, double(digest->size)},
-                       {u"sha1"_s, QString::fromLatin1(digest->sha1.toHex())}};
+                       {u"hash"_s, QString::fromLatin1(digest->hash.toHex())}};
 }
 
 std::optional<FileDigest> digestFromJson(const QJsonValue &value)
@@ -65,7 +64,7 @@ std::optional<FileDigest> digestFromJson(const QJsonValue &value)
         return std::nullopt;
     const QJsonObject object = value.toObject();
     return FileDigest{qint64(object.value(u"size"_s).toDouble()),
-                      QByteArray::fromHex(object.value(u"sha1"_s).toString().toLatin1())};
+                      QByteArray::fromHex(object.value(u"hash"_s).toString().toLatin1())};
 }
 
 /// One file of a step as the journal keeps it.
@@ -266,7 +265,7 @@ PlayerFileRead readPlayerFile(const QString &path, qint64 maxBytes, const StopTo
     read.digest = digestOf(bytes);
     read.decoded = decodeText(bytes);
     stop.throwIfStopped();
-    read.writesBack = encodeText(read.decoded.text, read.decoded.encoding) == bytes;
+    read.writesBack = encodesTo(read.decoded.text, read.decoded.encoding, bytes);
     read.lineBreak = lineBreakOf(read.decoded.text);
     return read;
 }
@@ -283,7 +282,7 @@ QByteArray playerFileBytes(const PlayerFileRead &read, const QString &text,
                            const QString &whatStays)
 {
     QByteArray bytes = encodeText(text, read.decoded.encoding);
-    if (decodeText(bytes).text != text)
+    if (!decodesTo(bytes, text))
         refuseToWrite(read.path,
                       u"файл не прочитался бы обратно таким, каким записан бы был; "_s + whatStays);
     return bytes;

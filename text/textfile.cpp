@@ -357,6 +357,51 @@ DecodedText decodeText(const QByteArray &bytes)
     return {decodeBody(QByteArrayView(bytes).sliced(markLength), encoding), encoding};
 }
 
+namespace {
+
+/// How many characters or bytes a check below takes at a time.
+constexpr qsizetype kCheckPiece = qsizetype(1) << 20;
+
+} // namespace
+
+bool encodesTo(QStringView text, TextEncoding encoding, QByteArrayView bytes)
+{
+    const QByteArray mark = markOf(encoding);
+    if (!bytes.startsWith(mark))
+        return false;
+    bytes = bytes.sliced(mark.size());
+    if (encoding != TextEncoding::Ansi)
+        return encodeBody(text.toString(), encoding) == bytes;
+    // One byte a character: piece for piece, never the whole encoded at once.
+    if (text.size() != bytes.size())
+        return false;
+    for (qsizetype at = 0; at < text.size(); at += kCheckPiece) {
+        const qsizetype n = std::min(kCheckPiece, text.size() - at);
+        if (encodeAnsi(text.sliced(at, n)) != bytes.sliced(at, n))
+            return false;
+    }
+    return true;
+}
+
+bool decodesTo(const QByteArray &bytes, QStringView text)
+{
+    const bool marked = bytes.startsWith(QByteArrayView(kUtf8Bom, 3))
+        || bytes.startsWith(QByteArrayView(kUtf16LeBom, 2))
+        || bytes.startsWith(QByteArrayView(kUtf16BeBom, 2));
+    if (marked || isUtf8WithNonAscii(bytes))
+        return decodeText(bytes).text == text;
+    // Windows-1251, one character a byte: piece for piece.
+    if (text.size() != bytes.size())
+        return false;
+    const QByteArrayView all(bytes);
+    for (qsizetype at = 0; at < bytes.size(); at += kCheckPiece) {
+        const qsizetype n = std::min(kCheckPiece, bytes.size() - at);
+        if (decodeAnsi(all.sliced(at, n)) != text.sliced(at, n))
+            return false;
+    }
+    return true;
+}
+
 QList<LineRange> lineRanges(QStringView text)
 {
     QList<LineRange> ranges;

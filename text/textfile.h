@@ -62,6 +62,13 @@ QByteArray encodeLines(const QStringList &lines, TextEncoding encoding,
 /// encoding cannot represent becomes its substitute. Check with decodeText when that matters.
 QByteArray encodeText(const QString &text, TextEncoding encoding);
 
+/// Whether encodeText(text, encoding) would give `bytes`; for Windows-1251 without making the
+/// whole encoded text at once.
+bool encodesTo(QStringView text, TextEncoding encoding, QByteArrayView bytes);
+/// Whether decodeText(bytes).text would be `text`; for Windows-1251 without making the whole
+/// decoded text at once.
+bool decodesTo(const QByteArray &bytes, QStringView text);
+
 /// The whole file's bytes. Throws TarnError "Cannot open file ..." on failure.
 QByteArray readFileBytes(const QString &path);
 /// Told of every piece of a file that readDecodedFile decodes by the ANSI byte table, right

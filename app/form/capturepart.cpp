@@ -223,6 +223,7 @@ std::optional<CaptureWork> CapturePart::runCaptureWork(
 {
     m_writing = true;
     const auto done = qScopeGuard([this] { m_writing = false; });
+    const std::shared_ptr<void> writing = m_context.writingFiles();
     const BusyCursor busy;
     return runWithProgress<CaptureWork>(m_window, m_context.services(), kWritingNow.toString(),
                                         cancellable, work, false);

@@ -88,11 +88,16 @@ void MergePart::mergeFrom(const QString &otherPath, bool fromCaptureFile)
         throw TarnError(u"Перенести из staff-new.hjt: файла %1 нет, переносить нечего."_s.arg(
             QDir::toNativeSeparators(otherPath)));
 
-    const std::optional<PreparedMerge> prepared = runWithProgress<PreparedMerge>(
-        m_window, m_context.services(), u"Объединение баз: чтение и сравнение баз…"_s, true,
-        [&](const StopToken &stop) {
-            return prepareMerge(basePath, otherPath, m_workingFolder, fromCaptureFile, stop);
-        });
+    std::optional<PreparedMerge> prepared;
+    {
+        // The player's other commands wait for the read, as for a write.
+        const std::shared_ptr<void> reading = m_context.writingFiles();
+        prepared = runWithProgress<PreparedMerge>(
+            m_window, m_context.services(), u"Объединение баз: чтение и сравнение баз…"_s, true,
+            [&](const StopToken &stop) {
+                return prepareMerge(basePath, otherPath, m_workingFolder, fromCaptureFile, stop);
+            });
+    }
     if (!prepared) {
         m_context.services().announce(u"Объединение баз отменено"_s);
         return;
@@ -120,6 +125,7 @@ void MergePart::writeAccepted(const std::shared_ptr<const PreparedMerge> &prepar
     if (m_busy)
         return;
     const BusyFlag busy(m_busy);
+    const std::shared_ptr<void> writing = m_context.writingFiles();
     const std::optional<MergeStep> step = runWithProgress<MergeStep>(
         m_window, m_context.services(), u"Объединение баз: запись…"_s, false,
         [&](const StopToken &) { return writeMerge(*prepared, choices, m_workingFolder); });

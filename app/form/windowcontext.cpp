@@ -1,5 +1,7 @@
 #include "app/form/windowcontext.h"
 
+#include <QTimer>
+
 #include "app/desktop/uiservices.h"
 #include "app/models/itemindexmodel.h"
 #include "app/widgets/copybuffer.h"
@@ -50,9 +52,27 @@ void WindowContext::reportErrors(const std::function<void()> &step) const
 
 void WindowContext::guarded(const std::function<void()> &handler) const
 {
+    if (m_writing > 0) {
+        m_waiting.append(handler);
+        return;
+    }
     if (beforeHandler)
         beforeHandler();
     reportErrors(handler);
+}
+
+std::shared_ptr<void> WindowContext::writingFiles()
+{
+    ++m_writing;
+    return std::shared_ptr<void>(nullptr, [this](void *) {
+        if (--m_writing > 0)
+            return;
+        // What the player asked for meanwhile runs once the write's own handler has returned.
+        QTimer::singleShot(0, this, [this] {
+            while (m_writing == 0 && !m_waiting.isEmpty())
+                guarded(m_waiting.takeFirst());
+        });
+    });
 }
 
 void WindowContext::setItemIndex(ItemIndex index)

@@ -34,8 +34,14 @@ public:
     /// the error box. The steps before the error stand and the window stays usable.
     void reportErrors(const std::function<void()> &step) const;
     /// Runs a handler of the player's action: `beforeHandler` (the start-up's base load
-    /// finished) first, then the handler as reportErrors runs it.
+    /// finished) first, then the handler as reportErrors runs it. While a write of the
+    /// player's files runs beside the window (writingFiles), the handler waits for it and runs
+    /// right after, in the order the player asked.
     void guarded(const std::function<void()> &handler) const;
+    /// While the returned guard lives, a write of the player's files runs on a worker and the
+    /// window's event loop goes on: handlers of the player's actions wait for it.
+    [[nodiscard]] std::shared_ptr<void> writingFiles();
+    bool isWritingFiles() const { return m_writing > 0; }
     /// What runs before every handler: the base part finishes a load still pending.
     std::function<void()> beforeHandler;
 
@@ -64,4 +70,6 @@ private:
     CopyBuffer *m_copyBuffer = nullptr;
     CopyBuffer *m_copyAllBuffer = nullptr;
     quint64 m_fileSteps = 0;
+    int m_writing = 0;
+    mutable QList<std::function<void()>> m_waiting; ///< handlers asked for during a write
 };

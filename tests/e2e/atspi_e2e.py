@@ -424,8 +424,9 @@ def check_keyboard(bus, app, desktop, window):
     # and prompt around it, Shift+F2; the item is then found by the name search.
     owner = desktop.own_clipboard(CAPTURE_PASTE.encode("utf-8"))
     key("shift+F2")
-    e2e.wait_for("staff-new.hjt", lambda: os.path.exists(
-        os.path.join(desktop.workdir, "staff-new.hjt")))
+    capture_path = os.path.join(desktop.workdir, "staff-new.hjt")
+    e2e.wait_for("staff-new.hjt", lambda: os.path.exists(capture_path))
+    check_undo_keeps_child_node(key, capture_path)
     key("F8", "Cyrillic_ve", "Cyrillic_i", "Cyrillic_ha", "Cyrillic_er", "Return")
     bus.wait("the captured item found by name", lambda: list_says(1))
     found = bus.find(app, "list", "Список предметов").get_child_at_index(0).get_name()
@@ -433,6 +434,54 @@ def check_keyboard(bus, app, desktop, window):
     owner.terminate()  # nothing takes the clipboard from it here
     owner.wait(timeout=5)
     print("Shift+F2: staff-new.hjt written; F8, «вихр», Enter: found «%s»" % found)
+
+
+def check_undo_keeps_child_node(key, capture_path):
+    """The player hangs a node of their own under the captured one, saving as an outliner does
+    (a new file renamed over the old), and then takes the capture back with F11: the captured
+    node stays as the parent of the player's node, without the game's lines; Shift+F11 makes
+    the capture again."""
+    header = "Предмет 'кольцо вихря'".encode("cp1251")
+    time.sleep(1.0)  # the capture taken up by the window after its file was written
+    with open(capture_path, "rb") as file:
+        captured = file.read()
+    child = ("dt=Text\r\n<node>\r\nгде взять\r\n2\r\nу кузнеца на рынке\r\n"
+             "<end node> 5P9i0s8y19Z\r\n").encode("cp1251")
+    saved = capture_path + ".outliner"
+    with open(saved, "wb") as file:
+        file.write(captured + child)
+    os.replace(saved, capture_path)
+    # The window reads the saved file again once it has stood still for a moment; F11 after.
+    time.sleep(1.0)
+    key("F11")
+
+    def taken_back():
+        with open(capture_path, "rb") as file:
+            return header not in file.read()
+    e2e.wait_for("the capture taken back", taken_back)
+    with open(capture_path, "rb") as file:
+        lines = file.read().decode("cp1251").split("\r\n")
+    e2e.check("где взять" in lines, "the player's node went with the capture: %r" % lines)
+    child_at = lines.index("где взять")
+    # The captured node, now only its title, depth and end line, stands right above the
+    # child's «dt=Text» and «<node>», one level up.
+    parent_title = lines[child_at - 5]
+    e2e.check(parent_title == "кольцо вихря" and lines[child_at - 4] == "1"
+              and lines[child_at + 1] == "2",
+              "the player's node lost its parent: %r" % lines[child_at - 8:child_at + 3])
+    key("shift+F11")
+
+    def made_again():
+        with open(capture_path, "rb") as file:
+            return header in file.read()
+    try:
+        e2e.wait_for("the capture made again", made_again)
+    except Exception:
+        with open(capture_path, "rb") as file:
+            print("staff-new.hjt at the failure:", file.read().decode("cp1251"))
+        raise
+    print("F11 after the player hung a node under the captured one: the node kept its parent; "
+          "Shift+F11 made the capture again")
 
 
 def bus_launcher():

@@ -463,11 +463,11 @@ private slots:
     /// address space limited to more and more above what they already use.
     void fileTooLargeForMemory()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("AddressSanitizer reserves its shadow memory up front: no address space limit fits");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("The sanitizer reserves its shadow memory up front: no address space limit fits");
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        QSKIP("AddressSanitizer reserves its shadow memory up front: no address space limit fits");
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        QSKIP("The sanitizer reserves its shadow memory up front: no address space limit fits");
 #endif
 #endif
         QTemporaryDir dir;

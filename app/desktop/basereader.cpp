@@ -1,21 +1,37 @@
 #include "app/desktop/basereader.h"
 
-#include <QMetaObject>
 #include <QObject>
 
 #include <memory>
 #include <system_error>
 
+/// The worker's word that the load is done, queued to the receiver's thread.
+class BaseReaderNotice : public QObject
+{
+    Q_OBJECT
+signals:
+    void loadDone();
+};
+
 BaseReader::BaseReader(Loader load, QObject *receiver, std::function<void()> done)
+    : m_notice(std::make_unique<BaseReaderNotice>())
 {
     auto task = std::make_shared<std::packaged_task<StaffBaseLoad()>>(std::move(load));
     m_result = task->get_future();
-    // The receiver lives on another thread: the worker only posts to it. A receiver deleted
-    // before the post is delivered drops it, so `done` never runs on a window that is gone.
-    auto run = [task, receiver, done = std::move(done)]() mutable {
+    // The receiver lives on another thread: the worker only sends a signal, which Qt queues
+    // to it. `done` is connected here, so the worker never touches it. A receiver deleted
+    // before the queued call is delivered drops it, so `done` never runs on a window that is
+    // gone.
+    BaseReaderNotice *notice = nullptr;
+    if (receiver && done) {
+        notice = m_notice.get();
+        QObject::connect(notice, &BaseReaderNotice::loadDone, receiver, std::move(done),
+                         Qt::QueuedConnection);
+    }
+    auto run = [task, notice] {
         (*task)();
-        if (receiver && done)
-            QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
+        if (notice)
+            emit notice->loadDone();
     };
     try {
         m_worker = std::thread(run);
@@ -45,3 +61,5 @@ StaffBaseLoad BaseReader::take()
 {
     return m_result.get();
 }
+
+#include "basereader.moc"

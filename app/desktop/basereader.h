@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 class QObject;
+class BaseReaderNotice;
 
 /// One load of the staff base on a thread of its own. The result is handed back once, on the
 /// thread that asks for it; asking before the load is done waits for it.
@@ -40,5 +42,7 @@ public:
 
 private:
     std::future<StaffBaseLoad> m_result;
+    /// Sends "done" from the worker; made, connected and deleted on the constructing thread.
+    std::unique_ptr<BaseReaderNotice> m_notice;
     std::thread m_worker;
 };

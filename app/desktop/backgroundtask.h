@@ -3,7 +3,8 @@
 // A piece of work run on a thread of its own, its result handed back on the thread that asks
 // for it: what the window reads or works out from a large file without holding its events.
 
-#include <QMetaObject>
+#include "app/desktop/worknotice.h"
+
 #include <QObject>
 
 #include <functional>
@@ -22,12 +23,19 @@ public:
     {
         auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
         m_result = task->get_future();
-        // The worker only posts to the receiver: one deleted before the post is delivered
-        // drops it, so `done` never runs on a window that is gone.
-        auto run = [task, receiver, done = std::move(done)]() mutable {
+        // The worker only emits the notice's signal, which Qt queues to the receiver: `done` is
+        // connected here, on the receiver's side. A receiver deleted before the queued call is
+        // delivered drops it, so `done` never runs on a window that is gone.
+        WorkNotice *notice = nullptr;
+        if (receiver && done) {
+            notice = m_notice.get();
+            QObject::connect(notice, &WorkNotice::workDone, receiver, std::move(done),
+                             Qt::QueuedConnection);
+        }
+        auto run = [task, notice] {
             (*task)();
-            if (receiver && done)
-                QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
+            if (notice)
+                emit notice->workDone();
         };
         try {
             m_worker = std::thread(run);
@@ -53,6 +61,7 @@ public:
     Result take() { return m_result.get(); }
 
 private:
+    std::unique_ptr<WorkNotice> m_notice = std::make_unique<WorkNotice>();
     std::future<Result> m_result;
     std::thread m_worker;
 };

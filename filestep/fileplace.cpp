@@ -237,7 +237,9 @@ void writeNewFile(const QString &path, QByteArrayView bytes, const QString &mode
     if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
         fail(qt_error_string(errno));
 #else
-    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))))
+    // Through the C library's number of the file, where Qt gives one.
+    const intptr_t native = file.handle() >= 0 ? _get_osfhandle(file.handle()) : -1;
+    if (native != -1 && !FlushFileBuffers(reinterpret_cast<HANDLE>(native)))
         fail(windowsReason(GetLastError()));
 #endif
     file.close();

@@ -248,6 +248,7 @@ PlayerFileRead readPlayerFile(const QString &path, qint64 maxBytes, const StopTo
     PlayerFileRead read;
     read.path = path;
     read.filePath = path;
+    read.maxBytes = maxBytes;
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists())
         read.filePath = info.canonicalFilePath();
@@ -301,6 +302,10 @@ void FileStep::changePlayerFile(const PlayerFileRead &read, std::optional<QByteA
         return;
     if (!read.exists && !after)
         return;
+    if (after && read.maxBytes > 0 && after->size() > read.maxBytes)
+        refuseToWrite(read.path,
+                      u"файл стал бы больше %1 МБ, и его нельзя было бы прочитать; "
+                      u"ничего не записано"_s.arg(read.maxBytes / (1024 * 1024)));
     File file;
     file.player = true;
     file.path = read.filePath;

@@ -48,6 +48,9 @@ struct PlayerFileRead
     /// The file's bytes come back byte for byte from the text they decode to: only then can
     /// a change keep every other byte.
     bool writesBack = true;
+    /// The largest file that is read: a step never writes one larger, which could not be read
+    /// back.
+    qint64 maxBytes = 0;
 };
 
 /// Reads a file the player also edits for a step. A missing file gives a read that says so.
@@ -94,7 +97,8 @@ public:
     explicit FileStep(QString workingFolder);
 
     /// The player's file as read becomes `after`; none removes it. Bytes equal to those read
-    /// change nothing.
+    /// change nothing. Throws TarnError "Cannot create file ..." for bytes larger than the file
+    /// may be to be read again (PlayerFileRead::maxBytes).
     void changePlayerFile(const PlayerFileRead &read, std::optional<QByteArray> after);
     /// One of the program's own files becomes `after` (none removes it), whatever it holds now.
     /// Never written through a link nor in place of a device, a pipe or a socket.

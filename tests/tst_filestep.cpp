@@ -307,6 +307,17 @@ private slots:
     }
 #endif
 
+    // A change that would make the file larger than it may be to be read again is refused
+    // before anything is written.
+    void tooLargeRefused()
+    {
+        Scenario scenario{Scenario::Player::Changed};
+        const PlayerFileRead read = readPlayerFile(scenario.playerPath(), 64);
+        FileStep step(scenario.work());
+        QVERIFY_THROWS_EXCEPTION(TarnError, step.changePlayerFile(read, QByteArray(65, 'x')));
+        QCOMPARE(describe(scenario.now()), describe(scenario.before));
+    }
+
     // A journal from a step cut off is taken up before the next step begins.
     void nextStepFinishesTheLast()
     {

@@ -511,8 +511,10 @@ def merge_run(desktop, program, workdir):
           "the conflicting record should stay as the player has it")
 
     backups = os.listdir(os.path.join(workdir, "backups"))
-    check(len(backups) == 1 and re.fullmatch(r"staff\.\d{8}-\d{6}\.hjt", backups[0]),
-          "one backup named staff.<date>-<time>.hjt expected in backups/: %r" % backups)
+    check(len(backups) == 1
+          and re.fullmatch(r"staff-[0-9a-f]{8}\.\d{8}-\d{6}\.hjt", backups[0]),
+          "one backup named staff-<folder mark>.<date>-<time>.hjt expected in backups/: %r"
+          % backups)
     with open(os.path.join(workdir, "backups", backups[0]), "rb") as f:
         check_bytes("the backup", f.read(), staff)
     with open(stored_path, "rb") as f:

@@ -808,36 +808,6 @@ FileStamp readStampedFile(const QString &path, qint64 maxBytes)
     return stamp;
 }
 
-bool fileStillMatches(const QString &path, const FileStamp &stamp)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return !stamp.exists;
-    if (!stamp.exists || info.size() != stamp.size || info.lastModified() != stamp.modified)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.readAll() == stamp.bytes && file.error() == QFileDevice::NoError;
-}
-
-bool writeStateFileBytesUnlessChanged(const QString &path, QByteArrayView bytes,
-                                      const FileStamp &stamp)
-{
-    refuseUnlessOwnFile(path);
-    return writeFileAtomically(path, bytes, [&] { return fileStillMatches(path, stamp); });
-}
-
-bool removeFileUnlessChanged(const QString &path, const FileStamp &stamp)
-{
-    if (!fileStillMatches(path, stamp))
-        return false;
-    QFile file(path);
-    if (!file.remove())
-        failToCreate(path, file.errorString());
-    return true;
-}
-
 namespace {
 
 /// The identity of the file at a path, whatever name, link or letter case leads to it: its

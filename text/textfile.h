@@ -130,16 +130,6 @@ struct FileStamp
 /// than `maxBytes` is refused with "Cannot open file ..." (tooLargeTextFileReason's kind of
 /// reason); otherwise throws as readFileBytes.
 FileStamp readStampedFile(const QString &path, qint64 maxBytes);
-/// Whether the file at `path` is still the one stamped: its size, time and bytes (or still
-/// missing).
-bool fileStillMatches(const QString &path, const FileStamp &stamp);
-/// writeStateFileBytes, unless the file is no longer the one stamped when the new one is ready
-/// to replace it: then nothing is written and the result is false.
-bool writeStateFileBytesUnlessChanged(const QString &path, QByteArrayView bytes,
-                                      const FileStamp &stamp);
-/// Removes the file, unless it is no longer the one stamped (false). Throws TarnError
-/// "Cannot create file ..." when it cannot be removed.
-bool removeFileUnlessChanged(const QString &path, const FileStamp &stamp);
 /// The absolute path of the readable regular file at `path` (a relative path is taken in the
 /// working folder). Throws TarnError "Cannot open file ..." with the reason when there is
 /// none: a missing file, a folder, a device, a pipe, a socket, a file that cannot be read.
